@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every benchmark against an existing build; builds nothing.
+# Usage: bench/run.sh BUILD_DIR
+# Inputs are made in a temporary folder and removed afterwards.  Each benchmark prints its own
+# figures and the tool it compares with; none of them fails the run.
+set -euo pipefail
+BUILD_DIR="${1:?usage: bench/run.sh BUILD_DIR}"
+BIN="$BUILD_DIR/bench"
+TOOLS="$BUILD_DIR/tools"
+for b in bench_md5 bench_dsa bench_patch bench_package bench_loadmem; do
+  [ -x "$BIN/$b" ] || { echo "run.sh: $BIN/$b is missing (build with -DTOVAK_BENCH=ON)" >&2; exit 1; }
+done
+[ -x "$TOOLS/tvstandin" ] && [ -x "$TOOLS/tvpack" ] || { echo "run.sh: the tools are missing in $TOOLS" >&2; exit 1; }
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/tovak-bench.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
+export W32_MACHINE="$WORK/machine"
+
+echo "bench: $(date -u +%Y-%m-%d), $(nproc) processors, $(uname -m)"
+echo "bench: making inputs in $WORK"
+head -c 256M /dev/urandom >"$WORK/md5-256M.bin"
+"$TOOLS/tvstandin" --seed 1 64M "$WORK/old-64M.bin" >/dev/null
+"$TOOLS/tvstandin" --revise --seed 2 "$WORK/old-64M.bin" "$WORK/new-64M.bin" >/dev/null
+"$TOOLS/tvpack" "$WORK/new-64M.bin" "$WORK/new-64M.pkg" >/dev/null
+
+echo
+"$BIN/bench_md5" "$WORK/md5-256M.bin"
+rm -f "$WORK/md5-256M.bin"
+echo
+"$BIN/bench_dsa"
+echo
+"$BIN/bench_patch" "$WORK/old-64M.bin" "$WORK/new-64M.bin" "$WORK"
+echo
+"$BIN/bench_package" "$WORK/new-64M.bin" "$WORK"
+echo
+"$BIN/bench_loadmem" "$WORK/new-64M.pkg"

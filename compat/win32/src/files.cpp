@@ -1,0 +1,305 @@
+// Files and folders with Windows' rules: the shared open of the C runtime and the Win32 file
+// functions (MoveFileEx, DeleteFile, CopyFile, folders, attributes, current directory).
+//
+// The read-only attribute is the owner's write bit of the host file.  The layer checks it
+// itself, so it holds for every user, root included.
+#include "files.h"
+#include "errors.h"
+#include "share.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <limits.h>
+
+namespace w32 {
+
+namespace {
+
+std::atomic<uint32_t> g_fullDrives{0};  // bit n: drive 'A' + n is full
+
+uint32_t DriveBit(char cDrive) {
+  if (cDrive >= 'a' && cDrive <= 'z') cDrive = char(cDrive - 'a' + 'A');
+  return (cDrive >= 'A' && cDrive <= 'Z') ? (1u << (cDrive - 'A')) : 0;
+}
+
+// The folder part of a host path.
+std::string HostParent(const std::string &strHost) {
+  size_t n = strHost.find_last_of('/');
+  if (n == std::string::npos) return ".";
+  return n == 0 ? std::string("/") : strHost.substr(0, n);
+}
+
+std::string HostName(const std::string &strHost) {
+  size_t n = strHost.find_last_of('/');
+  return n == std::string::npos ? strHost : strHost.substr(n + 1);
+}
+
+// Missing source: the file, or a folder on the way.
+DWORD MissingError(const MappedPath &m) {
+  return m.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Copies the data, mode and modification time of an open file to a new host file.
+DWORD CopyData(int fdFrom, const struct stat &stFrom, const std::string &strTo, char cDrive) {
+  int fdTo = open(strTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fdTo < 0) return WinErrorFromHost(errno);
+  DWORD dwErr = ERROR_SUCCESS;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fdFrom, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { dwErr = WinErrorFromHost(errno); break; }
+    if (n == 0) break;
+    if (DriveFull(cDrive)) { dwErr = ERROR_DISK_FULL; break; }
+    if (WriteAll(fdTo, buf, size_t(n)) != size_t(n)) { dwErr = WinErrorFromHost(errno); break; }
+  }
+  if (dwErr == ERROR_SUCCESS) {
+    fchmod(fdTo, stFrom.st_mode & 07777);
+    struct timespec times[2] = {stFrom.st_atim, stFrom.st_mtim};
+    futimens(fdTo, times);
+  }
+  if (close(fdTo) != 0 && dwErr == ERROR_SUCCESS) dwErr = WinErrorFromHost(errno);
+  if (dwErr != ERROR_SUCCESS) unlink(strTo.c_str());
+  return dwErr;
+}
+
+}  // namespace
+
+bool DriveFull(char cDrive) { return (g_fullDrives.load() & DriveBit(cDrive)) != 0; }
+
+size_t WriteAll(int fd, const void *pBuffer, size_t nLen) {
+  const char *p = static_cast<const char *>(pBuffer);
+  size_t nDone = 0;
+  while (nDone < nLen) {
+    ssize_t n = write(fd, p + nDone, nLen - nDone);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      break;
+    }
+    nDone += size_t(n);
+  }
+  return nDone;
+}
+
+DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShareToken, MappedPath *pMapped) {
+  *pFd = -1;
+  *pShareToken = -1;
+  DWORD dwErr = MapPath(pszPath, pMapped);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  const MappedPath &m = *pMapped;
+  bool bWrite = req.nAccess != O_RDONLY;
+  DWORD dwAccess = (req.nAccess != O_WRONLY ? kShareRead : 0) | (bWrite ? kShareWrite : 0) |
+                   (req.bDeleteAccess ? kShareDelete : 0);
+  int nFlags = req.nAccess | (req.bAppend ? O_APPEND : 0) | (req.bNoInherit ? O_CLOEXEC : 0);
+  int fd;
+  if (m.exists) {
+    if (S_ISDIR(m.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (req.bCreate && req.bExclusive) return ERROR_FILE_EXISTS;
+    if ((bWrite || req.bTruncate) && IsReadOnly(m.st)) return ERROR_ACCESS_DENIED;
+    if (m.trailingSlash) return ERROR_INVALID_NAME;
+    // The share check comes first: a refused open must not truncate the file.
+    dwErr = AcquireShare(m.st, dwAccess, req.dwShare, pShareToken);
+    if (dwErr != ERROR_SUCCESS) return dwErr;
+    fd = open(m.host.c_str(), nFlags | (req.bTruncate ? O_TRUNC : 0));
+  } else {
+    if (!m.parentExists) return ERROR_PATH_NOT_FOUND;
+    if (!req.bCreate) return ERROR_FILE_NOT_FOUND;
+    if (m.trailingSlash) return ERROR_INVALID_NAME;
+    fd = open(m.host.c_str(), nFlags | O_CREAT | O_EXCL, req.bReadOnlyNew ? 0444 : 0666);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+      dwErr = AcquireShare(st, dwAccess, req.dwShare, pShareToken);
+      if (dwErr != ERROR_SUCCESS) {
+        close(fd);
+        return dwErr;
+      }
+    }
+  }
+  if (fd < 0) {
+    dwErr = WinErrorFromHost(errno, m.parentExists);
+    ReleaseShare(*pShareToken);
+    *pShareToken = -1;
+    return dwErr;
+  }
+  *pFd = fd;
+  return ERROR_SUCCESS;
+}
+
+DWORD DeleteFilePath(const char *pszPath) {
+  MappedPath m;
+  DWORD dwErr = MapPath(pszPath, &m);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!m.exists) return MissingError(m);
+  if (S_ISDIR(m.st.st_mode) || IsReadOnly(m.st)) return ERROR_ACCESS_DENIED;
+  dwErr = CheckShare(m.st, kShareDelete);  // open elsewhere without FILE_SHARE_DELETE
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (unlink(m.host.c_str()) != 0) return WinErrorFromHost(errno);
+  return ERROR_SUCCESS;
+}
+
+DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
+  if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return ERROR_NOT_SUPPORTED;  // the restart machinery's
+  MappedPath from, to;
+  DWORD dwErr = MapPath(pszFrom, &from);
+  if (dwErr == ERROR_SUCCESS) dwErr = MapPath(pszTo, &to);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!from.exists) return MissingError(from);
+  if (!to.parentExists) return ERROR_PATH_NOT_FOUND;
+  bool bFromDir = S_ISDIR(from.st.st_mode);
+  if (!bFromDir && CheckShare(from.st, kShareDelete) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
+  std::string strTarget = to.host;
+  if (to.exists) {
+    if (to.st.st_dev == from.st.st_dev && to.st.st_ino == from.st.st_ino) {
+      // The same file under another spelling: a change of case takes the name as given.
+      if (to.name.empty()) return ERROR_ACCESS_DENIED;
+      strTarget = HostParent(to.host) + "/" + to.name;
+      if (strTarget == from.host) return ERROR_SUCCESS;
+    } else {
+      if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return ERROR_ALREADY_EXISTS;
+      if (bFromDir || S_ISDIR(to.st.st_mode) || IsReadOnly(to.st)) return ERROR_ACCESS_DENIED;
+      if (CheckShare(to.st, kShareDelete) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;  // open elsewhere
+    }
+  }
+  if (rename(from.host.c_str(), strTarget.c_str()) == 0) return ERROR_SUCCESS;
+  if (errno != EXDEV) return errno == EINVAL ? ERROR_ACCESS_DENIED : WinErrorFromHost(errno);
+  // Another host file system: files may be copied, folders not.
+  if (bFromDir || !(dwFlags & MOVEFILE_COPY_ALLOWED)) return ERROR_NOT_SAME_DEVICE;
+  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WinErrorFromHost(errno);
+  // Copy beside the target, then rename over it, so that a replaced target never goes missing.
+  std::string strTemp = HostParent(strTarget) + "/." + HostName(strTarget) + ".w32move";
+  dwErr = CopyData(fd, from.st, strTemp, to.drive);
+  close(fd);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
+    dwErr = WinErrorFromHost(errno);
+    unlink(strTemp.c_str());
+    return dwErr;
+  }
+  unlink(from.host.c_str());
+  return ERROR_SUCCESS;
+}
+
+}  // namespace w32
+
+using namespace w32;
+
+W32API_FN BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  DWORD dwErr = MovePath(lpExistingFileName, lpNewFileName, dwFlags);
+  return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
+}
+
+W32API_FN BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  return MoveFileExA(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+W32API_FN BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  DWORD dwErr = DeleteFilePath(lpFileName);
+  return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
+}
+
+W32API_FN BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+  MappedPath from, to;
+  DWORD dwErr = MapPath(lpExistingFileName, &from);
+  if (dwErr == ERROR_SUCCESS) dwErr = MapPath(lpNewFileName, &to);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  if (!from.exists) return WinFail(MissingError(from));
+  if (S_ISDIR(from.st.st_mode)) return WinFail(ERROR_ACCESS_DENIED);
+  if (!to.parentExists) return WinFail(ERROR_PATH_NOT_FOUND);
+  if (to.exists) {
+    if (bFailIfExists) return WinFail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(to.st.st_mode) || IsReadOnly(to.st)) return WinFail(ERROR_ACCESS_DENIED);
+    if (to.st.st_dev == from.st.st_dev && to.st.st_ino == from.st.st_ino) return WinFail(ERROR_SHARING_VIOLATION);
+    if (CheckShare(to.st, kShareWrite) != ERROR_SUCCESS) return WinFail(ERROR_SHARING_VIOLATION);
+  }
+  if (CheckShare(from.st, kShareRead) != ERROR_SUCCESS) return WinFail(ERROR_SHARING_VIOLATION);
+  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WinFail(WinErrorFromHost(errno));
+  // Copy beside the target and rename it into place: the target is whole or untouched.
+  std::string strTemp = HostParent(to.host) + "/." + HostName(to.host) + ".w32copy";
+  dwErr = CopyData(fd, from.st, strTemp, to.drive);
+  close(fd);
+  if (dwErr == ERROR_SUCCESS && rename(strTemp.c_str(), to.host.c_str()) != 0) {
+    dwErr = WinErrorFromHost(errno);
+    unlink(strTemp.c_str());
+  }
+  return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
+}
+
+W32API_FN BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  MappedPath m;
+  DWORD dwErr = MapPath(lpPathName, &m);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  if (m.exists) return WinFail(ERROR_ALREADY_EXISTS);
+  if (!m.parentExists) return WinFail(ERROR_PATH_NOT_FOUND);
+  if (mkdir(m.host.c_str(), 0777) != 0)
+    return WinFail(errno == EEXIST ? ERROR_ALREADY_EXISTS : WinErrorFromHost(errno, m.parentExists));
+  return TRUE;
+}
+
+W32API_FN BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
+  MappedPath m;
+  DWORD dwErr = MapPath(lpPathName, &m);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  if (!m.exists) return WinFail(MissingError(m));
+  if (!S_ISDIR(m.st.st_mode)) return WinFail(ERROR_DIRECTORY);
+  if (IsReadOnly(m.st)) return WinFail(ERROR_ACCESS_DENIED);
+  if (rmdir(m.host.c_str()) != 0) return WinFail(WinErrorFromHost(errno));
+  return TRUE;
+}
+
+W32API_FN DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  MappedPath m;
+  DWORD dwErr = MapPath(lpFileName, &m);
+  if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
+  if (dwErr != ERROR_SUCCESS) {
+    SetLastError(dwErr);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD dwAttr = S_ISDIR(m.st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (IsReadOnly(m.st)) dwAttr |= FILE_ATTRIBUTE_READONLY;
+  return dwAttr;
+}
+
+// Only the read-only attribute is kept so far; the others are accepted and not stored.
+W32API_FN BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+  MappedPath m;
+  DWORD dwErr = MapPath(lpFileName, &m);
+  if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  mode_t mode = m.st.st_mode & 07777;
+  mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  if (chmod(m.host.c_str(), mode) != 0) return WinFail(WinErrorFromHost(errno));
+  return TRUE;
+}
+
+W32API_FN DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+  char szCwd[PATH_MAX];
+  if (!getcwd(szCwd, sizeof szCwd)) {
+    SetLastError(WinErrorFromHost(errno));
+    return 0;
+  }
+  std::string str = HostToWindows(szCwd);
+  if (str.size() + 1 > nBufferLength) return DWORD(str.size() + 1);
+  memcpy(lpBuffer, str.c_str(), str.size() + 1);
+  return DWORD(str.size());
+}
+
+W32API_FN BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
+  MappedPath m;
+  DWORD dwErr = MapPath(lpPathName, &m);
+  if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
+  if (dwErr == ERROR_SUCCESS && !S_ISDIR(m.st.st_mode)) dwErr = ERROR_DIRECTORY;
+  if (dwErr == ERROR_SUCCESS && chdir(m.host.c_str()) != 0) dwErr = WinErrorFromHost(errno);
+  return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
+}
+
+W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull) {
+  if (bFull) g_fullDrives |= DriveBit(cDrive);
+  else g_fullDrives &= ~DriveBit(cDrive);
+}

@@ -1,0 +1,233 @@
+// w32machine: makes a simulated Windows machine from a profile and shows what it holds.
+//
+//   w32machine create <folder> [--profile NAME] [--codepage N] [--oemcp N] [--lang LANGID]
+//                     [--syslang LANGID] [--computer NAME] [--user NAME] [--screen WxH]
+//                     [--timezone NAME]
+//   w32machine show <folder>
+//   w32machine profiles
+//   w32machine timezones
+#include <w32layer.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: w32machine create <folder> [--profile NAME] [--codepage N] [--oemcp N] [--lang LANGID]\n"
+    "                         [--syslang LANGID] [--computer NAME] [--user NAME] [--screen WxH]\n"
+    "                         [--timezone NAME]\n"
+    "       w32machine show <folder>\n"
+    "       w32machine profiles\n"
+    "       w32machine timezones\n";
+
+int Fail(const std::string &strMessage) {
+  fprintf(stderr, "w32machine: %s\n", strMessage.c_str());
+  return 2;
+}
+
+bool ParseNumber(const char *psz, unsigned long nMax, unsigned long *pOut) {
+  if (!psz || !*psz) return false;
+  char *pEnd;
+  errno = 0;
+  unsigned long n = strtoul(psz, &pEnd, 0);
+  if (*pEnd || errno || *psz == '-' || n > nMax) return false;
+  *pOut = n;
+  return true;
+}
+
+bool IsKnownCodePage(unsigned long n) {
+  static const unsigned long kPages[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+  return std::find(std::begin(kPages), std::end(kPages), n) != std::end(kPages);
+}
+
+bool IsKnownOemCodePage(unsigned long n) {
+  static const unsigned long kPages[] = {437, 720, 737, 775, 850, 852, 855, 857, 862, 866, 874, 932, 936, 949, 950, 1258};
+  return std::find(std::begin(kPages), std::end(kPages), n) != std::end(kPages);
+}
+
+// A language id: a primary language in the low 10 bits, a sub-language above.
+bool ParseLangId(const char *psz, LANGID *pOut) {
+  unsigned long n;
+  if (!ParseNumber(psz, 0xFFFF, &n) || (n & 0x3FF) == 0) return false;
+  *pOut = LANGID(n);
+  return true;
+}
+
+bool ValidComputerName(const std::string &str) {
+  if (str.empty() || str.size() > 15) return false;
+  for (char c : str)
+    if (!isalnum((unsigned char)c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+bool ValidUserName(const std::string &str) {
+  if (str.empty() || str.size() > 20 || str.back() == '.' || str.find_first_not_of(' ') == std::string::npos) return false;
+  for (unsigned char c : str)
+    if (c < 32 || strchr("\"/\\[]:;|=,+*?<>", c)) return false;
+  return true;
+}
+
+void PrintProfile(const W32Profile &p) {
+  printf("Profile:        %s\n", p.szProfile);
+  printf("Windows:        %s%s%s\n", p.szProductName, p.szEdition[0] ? " " : "", p.szEdition);
+  printf("Version:        %u.%u.%u  platform %u  %s\n", p.dwMajorVersion, p.dwMinorVersion, p.dwBuildNumber,
+         p.dwPlatformId, p.szCSDVersion[0] ? p.szCSDVersion : "(no service pack)");
+  printf("Service pack:   %u.%u  suite 0x%04X  product type %u  processor %s\n", p.wServicePackMajor,
+         p.wServicePackMinor, p.wSuiteMask, p.wProductType, p.wProcessorArchitecture == 9 ? "x64" : "x86");
+  printf("Computer:       %s\n", p.szComputerName);
+  printf("User:           %s\n", p.szUserName);
+  printf("Code pages:     ANSI %u, OEM %u\n", p.nAnsiCodePage, p.nOemCodePage);
+  printf("Languages:      user 0x%04X, system 0x%04X\n", p.wUserLanguage, p.wSystemLanguage);
+  printf("Screen:         %dx%d\n", p.nScreenWidth, p.nScreenHeight);
+  printf("Time zone:      %s (bias %d min)\n", p.szTimeZone, p.lBias);
+  printf("Folders:        Windows %s, system %s\n", p.szWindowsDir, p.szSystemDir);
+  printf("                programs %s, temp %s\n", p.szProgramFilesDir, p.szTempDir);
+  if (p.szProfilesDir[0]) printf("                profiles %s\n", p.szProfilesDir);
+}
+
+void PrintTree(const fs::path &dir, int nDepth) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(dir, ec)) entries.push_back(e);
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
+    return strcasecmp(a.path().filename().c_str(), b.path().filename().c_str()) < 0;
+  });
+  for (const auto &e : entries) {
+    std::string strName = e.path().filename().string();
+    if (e.is_directory(ec) && !e.is_symlink(ec)) {
+      printf("%*s%s\\\n", nDepth * 2, "", strName.c_str());
+      PrintTree(e.path(), nDepth + 1);
+    } else {
+      printf("%*s%s  (%llu bytes)\n", nDepth * 2, "", strName.c_str(),
+             static_cast<unsigned long long>(e.is_regular_file(ec) ? e.file_size(ec) : 0));
+    }
+  }
+}
+
+int Create(int argc, char **argv) {
+  if (argc < 3) return Fail("create: a machine folder is needed\n" + std::string(kUsage));
+  std::string strFolder = argv[2];
+  // The profile first: the other options change its defaults.
+  W32Profile p;
+  const char *pszProfile = "XP";
+  int nProfiles = 0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    if (strcmp(argv[i], "--profile") == 0) {
+      pszProfile = argv[i + 1];
+      ++nProfiles;
+    }
+  }
+  if (nProfiles > 1) return Fail("--profile given more than once");
+  if (!W32FindNamedProfile(pszProfile, &p))
+    return Fail(std::string("unknown profile '") + pszProfile + "' (see: w32machine profiles)");
+  bool bOemGiven = false;
+  for (int i = 3; i < argc; ++i) {
+    std::string strOpt = argv[i];
+    if (strOpt.compare(0, 2, "--") != 0) return Fail("unexpected argument '" + strOpt + "'\n" + kUsage);
+    if (i + 1 >= argc) return Fail("option " + strOpt + " needs a value");
+    const char *pszValue = argv[++i];
+    unsigned long n;
+    if (strOpt == "--profile") {
+      continue;
+    } else if (strOpt == "--codepage") {
+      if (!ParseNumber(pszValue, 65535, &n) || !IsKnownCodePage(n))
+        return Fail(std::string("unsupported ANSI code page '") + pszValue + "' (874, 932, 936, 949, 950, 1250-1258)");
+      p.nAnsiCodePage = UINT(n);
+    } else if (strOpt == "--oemcp") {
+      if (!ParseNumber(pszValue, 65535, &n) || !IsKnownOemCodePage(n))
+        return Fail(std::string("unsupported OEM code page '") + pszValue + "'");
+      p.nOemCodePage = UINT(n);
+      bOemGiven = true;
+    } else if (strOpt == "--lang" || strOpt == "--syslang") {
+      LANGID w;
+      if (!ParseLangId(pszValue, &w)) return Fail(std::string("bad language id '") + pszValue + "' (for example 0x0409)");
+      (strOpt == "--lang" ? p.wUserLanguage : p.wSystemLanguage) = w;
+    } else if (strOpt == "--computer") {
+      if (!ValidComputerName(pszValue)) return Fail(std::string("bad computer name '") + pszValue + "' (1-15 letters, digits, '-' or '_')");
+      std::string str = pszValue;
+      for (char &c : str) c = char(toupper((unsigned char)c));
+      snprintf(p.szComputerName, sizeof p.szComputerName, "%s", str.c_str());
+    } else if (strOpt == "--user") {
+      if (!ValidUserName(pszValue)) return Fail(std::string("bad user name '") + pszValue + "' (1-20 characters, none of \"/\\[]:;|=,+*?<>)");
+      snprintf(p.szUserName, sizeof p.szUserName, "%s", pszValue);
+      p.szTempDir[0] = 0;  // the temporary folder follows the user
+    } else if (strOpt == "--screen") {
+      int w, h;
+      char cEnd;
+      if (sscanf(pszValue, "%dx%d%c", &w, &h, &cEnd) != 2 || w < 320 || h < 200 || w > 8192 || h > 8192)
+        return Fail(std::string("bad screen size '") + pszValue + "' (WIDTHxHEIGHT, for example 1024x768)");
+      p.nScreenWidth = w;
+      p.nScreenHeight = h;
+    } else if (strOpt == "--timezone") {
+      if (!W32SetProfileTimeZone(&p, pszValue)) return Fail(std::string("unknown time zone '") + pszValue + "' (see: w32machine timezones)");
+    } else {
+      return Fail("unknown option " + strOpt + "\n" + kUsage);
+    }
+  }
+  // Unless given, the OEM code page follows the ANSI code page and the system language.
+  if (!bOemGiven) p.nOemCodePage = W32DefaultOemCodePage(p.nAnsiCodePage, p.wSystemLanguage);
+  if (!W32CreateMachine(strFolder.c_str(), &p)) {
+    DWORD dwErr = GetLastError();
+    if (dwErr == ERROR_ALREADY_EXISTS) return Fail("'" + strFolder + "' already holds a machine");
+    if (dwErr == ERROR_DIRECTORY) return Fail("'" + strFolder + "' is a file, not a folder");
+    return Fail("cannot create a machine in '" + strFolder + "' (error " + std::to_string(dwErr) + ")");
+  }
+  printf("Created a %s machine in %s\n", p.szProfile, strFolder.c_str());
+  return 0;
+}
+
+int Show(int argc, char **argv) {
+  if (argc != 3) return Fail("show: one machine folder is needed\n" + std::string(kUsage));
+  W32Profile p;
+  if (!W32ReadMachineProfile(argv[2], &p)) return Fail(std::string("'") + argv[2] + "' holds no machine (no profile.ini)");
+  PrintProfile(p);
+  std::vector<fs::path> drives;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(argv[2], ec)) {
+    std::string strName = e.path().filename().string();
+    if (e.is_directory(ec) && strName.size() == 7 && strName.compare(0, 6, "drive_") == 0) drives.push_back(e.path());
+  }
+  std::sort(drives.begin(), drives.end());
+  for (const fs::path &d : drives) {
+    printf("\n%c:\\\n", toupper((unsigned char)d.filename().string()[6]));
+    PrintTree(d, 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) return Fail(std::string("a command is needed\n") + kUsage);
+  std::string strCmd = argv[1];
+  if (strCmd == "create") return Create(argc, argv);
+  if (strCmd == "show") return Show(argc, argv);
+  if (strCmd == "profiles" && argc == 2) {
+    W32Profile p;
+    for (UINT i = 0; W32GetNamedProfile(i, &p); ++i) {
+      printf("%-7s %s%s%s, %u.%u.%u%s%s\n", p.szProfile, p.szProductName, p.szEdition[0] ? " " : "", p.szEdition,
+             p.dwMajorVersion, p.dwMinorVersion, p.dwBuildNumber, p.szCSDVersion[0] ? ", " : "", p.szCSDVersion);
+    }
+    return 0;
+  }
+  if (strCmd == "timezones" && argc == 2) {
+    for (UINT i = 0; const char *psz = W32TimeZoneName(i); ++i) printf("%s\n", psz);
+    return 0;
+  }
+  if (strCmd == "--help" || strCmd == "-h" || strCmd == "help") {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  return Fail("unknown command '" + strCmd + "'\n" + kUsage);
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: the normal build, the build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Windows cross-compile check and short fuzzing runs.
+# Usage: scripts/test.sh   (FUZZ_SECONDS=N sets each fuzz target's run time, default 20)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc)"
+FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
+export TOVAK_TEST_TMP="${TOVAK_TEST_TMP:-$(mktemp -d)}"
+
+step() { echo; echo "=== $* ==="; }
+
+step "normal build"
+"$ROOT/scripts/setup.sh" "$ROOT/build"
+step "tests (normal build)"
+(cd "$ROOT/build" && ctest --output-on-failure -j"$JOBS")
+
+step "sanitizer build"
+"$ROOT/scripts/setup.sh" "$ROOT/build-asan" -DTOVAK_SANITIZE=ON -DTOVAK_BENCH=OFF
+step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+(cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$JOBS")
+
+step "Windows cross-compile check"
+"$ROOT/scripts/check-mingw.sh" "$ROOT/build"
+
+step "fuzzing (${FUZZ_SECONDS}s per target)"
+CC=clang CXX=clang++ "$ROOT/scripts/setup.sh" "$ROOT/build-fuzz" -DTOVAK_FUZZ=ON -DTOVAK_BENCH=OFF
+"$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "$FUZZ_SECONDS"
+
+step "all tests passed"

@@ -1,0 +1,63 @@
+// A fresh machine folder for each test.
+#ifndef TESTS_COMPAT_MACHINE_FIXTURE_H
+#define TESTS_COMPAT_MACHINE_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <w32layer.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class MachineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char szTemplate[] = "/tmp/w32test-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    m_strRoot = szTemplate;
+    m_strMachine = m_strRoot + "/machine";
+    setenv("W32_MACHINE", m_strMachine.c_str(), 1);
+    W32ReloadMachine();
+    W32MachineFolder();  // makes the machine
+  }
+
+  void TearDown() override {
+    W32SimulateDiskFull('C', FALSE);
+    std::error_code ec;
+    std::filesystem::remove_all(m_strRoot, ec);
+    unsetenv("W32_MACHINE");
+    W32ReloadMachine();
+  }
+
+  // Host path inside drive C: of the machine.
+  std::string DriveC(const std::string &strRel = "") const { return m_strMachine + "/drive_c/" + strRel; }
+
+  static void WriteHost(const std::string &strPath, const std::string &strData) {
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out << strData;
+  }
+
+  static std::string ReadHost(const std::string &strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  static bool HostExists(const std::string &strPath) {
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0;
+  }
+
+  std::string m_strRoot;     // temp folder of the test
+  std::string m_strMachine;  // machine folder inside it
+};
+
+#endif
