@@ -10,16 +10,18 @@
 
 #include <cryptopp/integer.h>
 
+#include <w32layer.h>
+
 #include "md5.h"
 #include "signature.h"
 
 namespace {
 
-// Points the layer at a fresh machine folder before the first file call of the process, and
-// removes the folder when the tests are done.
+// Points the layer at a fresh machine folder before the first test of the process, and removes
+// the folder when the tests are done.
 class MachineEnvironment : public ::testing::Environment {
 public:
-  MachineEnvironment() {
+  void SetUp() override {
     const char *pszBase = getenv("TOVAK_TEST_TMP");
     std::string tmpl = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/filesig-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -27,6 +29,7 @@ public:
     if (mkdtemp(buf.data()) == nullptr) abort();
     m_dir = buf.data();
     setenv("W32_MACHINE", m_dir.c_str(), 1);
+    W32ReloadMachine();
   }
   void TearDown() override {
     std::error_code ec;

@@ -8,8 +8,8 @@
 // at the old cursor itself (where an insertion in the new content leaves it), then at one
 // candidate from a hash index of 16-byte blocks of the old content taken every 16 bytes (an entry
 // holds the block number and four more bits of the hash, which spare most reads of old content
-// for blocks that only share the table slot).  Every
-// match found is extended forward and backward (back into the bytes not yet covered).
+// for blocks that only share the table slot).  Every match found is extended forward and
+// backward (back into the bytes not yet covered); the one that saves the most bytes wins.
 #include "toolkit.h"
 
 #include <string.h>

@@ -127,8 +127,9 @@ struct PatchOptions {
   size_t maxCommandLength = (size_t(1) << 30) - 1;
 };
 
-// A patch stream that turns oldData into newData: literals, copies and seek-and-copy commands
-// found by a block index over the old content, ended by the command 0.
+// A patch stream that turns the old content into the new one: literals, copies and seek-and-copy
+// commands found by a block index over the old content, ended by the command 0.  Both lengths
+// are at most kMaxContentLength, as in the package formats.
 Bytes EncodePatch(const BYTE *pOld, size_t nOldLen, const BYTE *pNew, size_t nNewLen,
                   PatchStats *pStats = nullptr, const PatchOptions &options = PatchOptions());
 
