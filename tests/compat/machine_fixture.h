@@ -35,6 +35,21 @@ protected:
     W32ReloadMachine();
   }
 
+  // Points the process at another machine folder (a machine is made there at first use when it
+  // is none yet); DriveC and the like follow it.
+  void UseMachineFolder(const std::string &strFolder) {
+    m_strMachine = strFolder;
+    setenv("W32_MACHINE", strFolder.c_str(), 1);
+    W32ReloadMachine();
+  }
+
+  // Moves the test to a fresh machine made from a profile, in a folder of the test's own.
+  void UseNewMachine(const std::string &strName, const W32Profile &profile) {
+    std::string strFolder = m_strRoot + "/" + strName;
+    ASSERT_TRUE(W32CreateMachine(strFolder.c_str(), &profile));
+    UseMachineFolder(strFolder);
+  }
+
   // Host path inside drive C: of the machine.
   std::string DriveC(const std::string &strRel = "") const { return m_strMachine + "/drive_c/" + strRel; }
 

@@ -70,4 +70,112 @@ W32API_FN void W32ReloadMachine(void);
 /* Test hook: writes to files on drive cDrive ('C', ...) fail as on a full disk. */
 W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull);
 
+/* ---- Files ----
+   Attributes, 8.3 short names and the fields of other areas are kept beside the files: in each
+   folder of a drive of the machine, the file ".w32:meta" (no Windows path can name it). */
+/* Test hook: drive cDrive reports qwFreeBytes free (to the caller and in all) from now on, for
+   every process of the machine ("freespace" in the machine folder); (ULONGLONG)-1 goes back to
+   the host's figures. */
+W32API_FN BOOL W32SetDiskFreeSpace(char cDrive, ULONGLONG qwFreeBytes);
+
+/* One rename or deletion waiting for the next restart. */
+typedef struct W32PendingOperation {
+  const char *pszSource;  /* the file to rename or delete, as recorded (without "\??\") */
+  const char *pszTarget;  /* its new name; NULL for a deletion */
+  BOOL bReplace;          /* an existing target is replaced ("!" on NT; always in WININIT.INI) */
+  BOOL bWinInit;          /* a line of WININIT.INI's [rename] section, else PendingFileRenameOperations */
+  DWORD dwResult;         /* W32SimulateRestart: ERROR_SUCCESS or why the operation failed */
+} W32PendingOperation;
+typedef void (*W32PendingProc)(const W32PendingOperation *pOperation, void *pContext);
+/* The operations waiting on the current machine: PendingFileRenameOperations in its order, then
+   the [rename] lines of WININIT.INI in the Windows folder from the top. */
+W32API_FN BOOL W32EnumPendingOperations(W32PendingProc pfnOperation, void *pContext);
+/* The simulated restart of the current machine: carries the operations out in that order
+   (reporting each with its result), deletes PendingFileRenameOperations, renames WININIT.INI to
+   WININIT.BAK, and drops the volatile registry keys.  FALSE when the lists cannot be read or
+   cleared; a failed operation is only reported. */
+W32API_FN BOOL W32SimulateRestart(W32PendingProc pfnOperation, void *pContext);
+
+/* The registry.  A machine's registry is "registry.db" in its folder (hives loaded with
+   RegLoadKey are files of their own).  pszFolder NULL means the current machine. */
+/* A handle to a predefined key (HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_USER,
+   HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG) of the machine in another folder, for tools and tests:
+   every Reg* function works on it, with full access; close it with RegCloseKey. */
+W32API_FN LONG W32RegConnectMachine(const char *pszFolder, HKEY hKey, PHKEY phkResult);
+/* Writes the registry (pszKey NULL: HKEY_LOCAL_MACHINE and HKEY_USERS), or a key with
+   everything below it ("HKEY_LOCAL_MACHINE\Software\X", also "HKLM\..."), as a .reg text in
+   the "Windows Registry Editor Version 5.00" format to pszFile: UTF-16LE with a byte-order mark
+   and CR LF, exactly as Windows writes it.  With W32_REG_TEXT_UTF8 it writes the same text in
+   UTF-8 with LF line ends, to standard output when pszFile is NULL. */
+#define W32_REG_TEXT_UTF8 0x1
+W32API_FN BOOL W32RegExport(const char *pszFolder, const char *pszKey, const char *pszFile, DWORD dwFlags);
+/* Reads a .reg text ("Windows Registry Editor Version 5.00" in UTF-16LE or UTF-8, or
+   "REGEDIT4") into the registry.  On a failure *pdwLine (when given) is the line at fault. */
+W32API_FN BOOL W32RegImport(const char *pszFolder, const char *pszFile, DWORD *pdwLine);
+
+/* ---- Resources ----
+   The .res data compiled from an image's resource scripts (cmake/Resources.cmake) registers
+   itself from a constructor of that image.  pImageAddress is any address inside the image; the
+   image's load base (dli_fbase), which is its HMODULE, keys its resources.  An image may
+   register several .res blocks.  FALSE (ERROR_BAD_FORMAT) when the data is not a .res file. */
+W32API_FN BOOL W32RegisterResources(const void *pResData, size_t cbResData, const void *pImageAddress);
+/* Drops a block registered before (the image is being unloaded). */
+W32API_FN void W32UnregisterResources(const void *pResData);
+
+/* ---- Clock, environment and identifiers ----
+   The machine's clock is the host's real time unless W32_CLOCK says otherwise:
+   "fixed:<unix seconds>" stands still there (Sleep returns at once), "virtual:<unix seconds>"
+   starts there and Sleep advances it without waiting.  The processes of a machine with the
+   same W32_CLOCK share one clock (the file "clock" in the machine folder), so tick counts agree
+   across processes; a fixed or virtual clock's tick count starts at 60 000 ms. */
+#define W32_CLOCK_REAL 0
+#define W32_CLOCK_FIXED 1
+#define W32_CLOCK_VIRTUAL 2
+/* Test hook: switches the machine's clock for this process and every process of the machine
+   without a W32_CLOCK of its own; W32_CLOCK_REAL switches back to the host's time. */
+W32API_FN void W32SetClock(UINT nMode, LONGLONG llUnixSeconds);
+/* Test hook: moves a fixed or virtual clock forward (a real clock stays as it is). */
+W32API_FN void W32AdvanceClock(ULONGLONG ullMilliseconds);
+
+/* The environment of a simulated process is built from the profile (SystemRoot, windir, TEMP,
+   USERPROFILE, PATH, ...) and the host's variables named W32ENV_<NAME> (W32ENV_FOO=bar gives
+   FOO=bar); with W32_ENV_BLOCK=1 the W32ENV_ variables are the whole environment (a parent
+   passes its block so).  Test hook: builds it again from the profile and the host. */
+W32API_FN void W32ResetEnvironment(void);
+
+/* UuidCreate draws from the host's random source; W32_UUID_SEED=<n> (or this hook with
+   bSeeded) makes the identifiers of a process a fixed sequence for that seed. */
+W32API_FN void W32SetUuidSeed(BOOL bSeeded, ULONGLONG ullSeed);
+/* Test hook: UuidCreate returns this status (RPC_S_UUID_LOCAL_ONLY, RPC_S_UUID_NO_ADDRESS)
+   with an identifier filled in as usual, until it is set back to RPC_S_OK. */
+W32API_FN void W32SetUuidStatus(LONG lStatus);
+
+/* ---- Network ----
+   Time limits of the layer's network calls, in milliseconds: a blocking Winsock connect (and
+   WinInet's default connect time-out), and the longest silence WinInet waits for by default
+   (its receive time-out).  0 leaves a value to the environment variable W32_NET_TIMEOUTS
+   ("<connect_ms>,<receive_ms>", for child processes), else to the defaults of 21 s and 60 s.
+   Names resolve through the machine's hosts file first
+   (C:\WINDOWS\system32\drivers\etc\hosts on Windows NT, C:\WINDOWS\hosts on Windows 9x). */
+W32API_FN void W32SetNetTimeouts(DWORD dwConnectMs, DWORD dwReceiveMs);
+
+/* ---- Processes, modules and accounts ----
+   A process runs as the account W32_USER names ("SYSTEM" for the service account; unset: the
+   profile's user) in the session W32_SESSION gives (unset: 0 for SYSTEM and on profiles without
+   sessions, else 1); CreateProcessA gives a child its parent's account and session.
+   W32_LOGON_SID=0 makes tokens without a logon-session group. */
+
+/* The arguments as one Windows command line, quoted as the Windows C runtime reads it back.
+   Returns the size the line needs with its terminator; writes what fits into pszOut. */
+W32API_FN DWORD W32ArgvToCommandLine(int argc, const char *const *argv, char *pszOut, DWORD cchOut);
+/* Adds a user account to the machine, or changes whether it is an administrator (the profile's
+   user is one unless this says otherwise).  Kept in "accounts.ini" in the machine folder. */
+W32API_FN BOOL W32SetUserAccount(const char *pszName, BOOL bAdministrator);
+/* Test hook: this process acts as another account in a session from now on (pszUser NULL: as
+   W32_USER and W32_SESSION say again). */
+W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
+/* Makes a system DLL (pszExport NULL) or one export of it present or absent on the machine,
+   beyond what its Windows version has ("exports.ini" in the machine folder). */
+W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent);
+
 #endif

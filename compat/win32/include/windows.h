@@ -82,54 +82,23 @@ W32API_FN int WINAPI wvsprintfA(LPSTR out, LPCSTR fmt, va_list args);
 #define wsprintf wsprintfA
 #define wvsprintf wvsprintfA
 
-/* Code pages: the machine's ANSI and OEM code pages and their lead bytes. */
-#define CP_ACP 0
-#define CP_OEMCP 1
-W32API_FN UINT WINAPI GetACP(void);
-W32API_FN UINT WINAPI GetOEMCP(void);
-W32API_FN BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
-W32API_FN BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
-
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;
   BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-/* Files and folders. */
-#define FILE_ATTRIBUTE_READONLY 0x00000001
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
-#define FILE_ATTRIBUTE_TEMPORARY 0x00000100
-#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+/* Files and folders: fileapi.h (included through winbase.h). */
 
-#define MOVEFILE_REPLACE_EXISTING 0x00000001
-#define MOVEFILE_COPY_ALLOWED 0x00000002
-#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
-#define MOVEFILE_WRITE_THROUGH 0x00000008
-
-W32API_FN BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
-W32API_FN BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
-W32API_FN BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
-W32API_FN BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
-W32API_FN BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
-W32API_FN BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
-W32API_FN DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
-W32API_FN BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
-W32API_FN DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
-W32API_FN BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);
-#define MoveFileEx MoveFileExA
-#define MoveFile MoveFileA
-#define DeleteFile DeleteFileA
-#define CopyFile CopyFileA
-#define CreateDirectory CreateDirectoryA
-#define RemoveDirectory RemoveDirectoryA
-#define GetFileAttributes GetFileAttributesA
-#define SetFileAttributes SetFileAttributesA
-#define GetCurrentDirectory GetCurrentDirectoryA
-#define SetCurrentDirectory SetCurrentDirectoryA
+#include "winnt.h"
+#include "winbase.h"
+#include "winuser.h"
+#include "winreg.h"
+#include "winnls.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#include "rpc.h"
+#include "wincrypt.h"
+#include "ole2.h"
+#endif
 
 #endif

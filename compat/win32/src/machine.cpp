@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "paths.h"
+#include "registry.h"
 
 namespace w32 {
 
@@ -297,6 +298,7 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
   bOk = (fclose(f) == 0) && bOk;
   if (bOk) bOk = rename(strTemp.c_str(), strPath.c_str()) == 0;
   if (!bOk) unlink(strTemp.c_str());
+  if (bOk) CreateRegistry(strFolder, p);
   return bOk;
 }
 
@@ -305,6 +307,10 @@ bool g_bProfileLoaded = false;
 W32Profile g_profile;
 
 }  // namespace
+
+void MakeMachineFolder(const std::string &strMachine, const char *pszWindowsPath) {
+  MakeWindowsFolder(strMachine, pszWindowsPath);
+}
 
 void EnsureMachine(const std::string &strFolder) {
   struct stat st;
@@ -332,6 +338,35 @@ const W32Profile &CurrentProfile() {
 void ForgetProfile() {
   std::lock_guard<std::mutex> lock(g_profileLock);
   g_bProfileLoaded = false;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadMachineSettings(const char *pszFile) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  FILE *f = fopen((MachineRoot() + "/" + pszFile).c_str(), "r");
+  if (!f) return settings;
+  char szLine[1024];
+  while (fgets(szLine, sizeof szLine, f)) {
+    std::string str(szLine);
+    while (!str.empty() && (str.back() == '\n' || str.back() == '\r')) str.pop_back();
+    size_t nEq = str.find('=');
+    if (str.empty() || str[0] == ';' || str[0] == '[' || nEq == std::string::npos || nEq == 0) continue;
+    settings.emplace_back(str.substr(0, nEq), str.substr(nEq + 1));
+  }
+  fclose(f);
+  return settings;
+}
+
+DWORD WriteMachineSettings(const char *pszFile, const std::string &strText) {
+  std::string strPath = MachineRoot() + "/" + pszFile;
+  std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
+  FILE *f = fopen(strTemp.c_str(), "w");
+  if (!f) return WinErrorFromHost(errno);
+  bool bOk = fwrite(strText.data(), 1, strText.size(), f) == strText.size();
+  bOk = fclose(f) == 0 && bOk && rename(strTemp.c_str(), strPath.c_str()) == 0;
+  if (bOk) return ERROR_SUCCESS;
+  DWORD dwError = WinErrorFromHost(errno);
+  unlink(strTemp.c_str());
+  return dwError;
 }
 
 }  // namespace w32

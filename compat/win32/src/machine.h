@@ -4,6 +4,8 @@
 
 #include <w32layer.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace w32 {
 
@@ -13,6 +15,15 @@ void EnsureMachine(const std::string &strFolder);
 const W32Profile &CurrentProfile();
 // Drops the kept profile (the machine changed).
 void ForgetProfile();
+
+// Makes a folder of the machine in a host folder from its Windows path ("C:\WINDOWS\Fonts").
+void MakeMachineFolder(const std::string &strMachine, const char *pszWindowsPath);
+
+// Replaces a settings file of the current machine folder ("accounts.ini") with a text, whole:
+// written beside it and renamed into place.  Returns ERROR_SUCCESS or the Windows error.
+DWORD WriteMachineSettings(const char *pszFile, const std::string &strText);
+// The "key=value" lines of such a file, in order (lines starting with ';' or '[' are skipped).
+std::vector<std::pair<std::string, std::string>> ReadMachineSettings(const char *pszFile);
 
 }  // namespace w32
 

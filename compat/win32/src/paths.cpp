@@ -2,12 +2,14 @@
 //
 // C: is "<machine>/drive_c", any other letter X is "<machine>/drive_x", and Z: is the host's root.
 // Both separators separate.  Each name is looked up as given first and then without regard to
-// case; names that do not exist yet keep the case the caller gave, so creation preserves it.
+// case, then as a short (8.3) name; names that do not exist yet keep the case the caller gave, so
+// creation preserves it.
 // A Windows path has a drive letter or a backslash; any other path ("/tmp/x", "out.xml") is the
 // host's and stays unchanged.  Relative Windows paths ("sub\x", "\x", "C:x") resolve against
 // the process's current directory, which is the host's current directory seen as a Windows path
 // (inside a drive of the machine, or under Z:), so both kinds of relative path meet.
 #include "paths.h"
+#include "filemeta.h"
 #include "machine.h"
 #include <w32layer.h>
 
@@ -243,7 +245,8 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
     if (bLast) pOut->parentExists = true;
     std::string strTry = JoinHost(strCur, names[i]);
     std::string strFound;
-    if (lstat(strTry.c_str(), &st) != 0 && FindFolded(strCur, names[i], &strFound)) {
+    if (lstat(strTry.c_str(), &st) != 0 &&
+        (FindFolded(strCur, names[i], &strFound) || LongNameOf(strCur, names[i], &strFound))) {
       strTry = JoinHost(strCur, strFound);
     }
     strCur = strTry;

@@ -6,6 +6,10 @@
 //   w32machine show <folder>
 //   w32machine profiles
 //   w32machine timezones
+//   w32machine reg export <folder> [KEY] [--output FILE]
+//   w32machine reg import <folder> FILE
+//   w32machine pending <folder>
+//   w32machine restart <folder>
 #include <w32layer.h>
 
 #include <errno.h>
@@ -29,7 +33,11 @@ const char kUsage[] =
     "                         [--timezone NAME]\n"
     "       w32machine show <folder>\n"
     "       w32machine profiles\n"
-    "       w32machine timezones\n";
+    "       w32machine timezones\n"
+    "       w32machine reg export <folder> [KEY] [--output FILE]\n"
+    "       w32machine reg import <folder> FILE\n"
+    "       w32machine pending <folder>     renames and deletions waiting for the restart\n"
+    "       w32machine restart <folder>     the simulated restart: carries them out\n";
 
 int Fail(const std::string &strMessage) {
   fprintf(stderr, "w32machine: %s\n", strMessage.c_str());
@@ -105,6 +113,7 @@ void PrintTree(const fs::path &dir, int nDepth) {
   });
   for (const auto &e : entries) {
     std::string strName = e.path().filename().string();
+    if (strName == ".w32:meta") continue;  // the folder's attributes and short names
     if (e.is_directory(ec) && !e.is_symlink(ec)) {
       printf("%*s%s\\\n", nDepth * 2, "", strName.c_str());
       PrintTree(e.path(), nDepth + 1);
@@ -206,6 +215,76 @@ int Show(int argc, char **argv) {
   return 0;
 }
 
+// Makes a machine folder this process's machine, so that its registry is the current one.
+bool UseMachine(const char *pszFolder) {
+  W32Profile p;
+  if (!W32ReadMachineProfile(pszFolder, &p)) return false;
+  setenv("W32_MACHINE", pszFolder, 1);
+  W32ReloadMachine();
+  return true;
+}
+
+// reg export: the registry or a key as a .reg text, to standard output in UTF-8 (for people)
+// or with --output to a file exactly as Windows writes it (UTF-16).  reg import reads one.
+int Reg(int argc, char **argv) {
+  if (argc < 4) return Fail("reg: export or import and a machine folder are needed\n" + std::string(kUsage));
+  std::string strSub = argv[2], strFolder = argv[3];
+  if (strSub != "export" && strSub != "import") return Fail("unknown reg command '" + strSub + "'\n" + kUsage);
+  if (!UseMachine(argv[3])) return Fail("'" + strFolder + "' holds no machine (no profile.ini)");
+  if (strSub == "export") {
+    const char *pszKey = nullptr, *pszOutput = nullptr;
+    for (int i = 4; i < argc; ++i) {
+      if (strcmp(argv[i], "--output") == 0) {
+        if (i + 1 >= argc) return Fail("--output needs a file name");
+        pszOutput = argv[++i];
+      } else if (!pszKey && argv[i][0] != '-') {
+        pszKey = argv[i];
+      } else {
+        return Fail(std::string("unexpected argument '") + argv[i] + "'\n" + kUsage);
+      }
+    }
+    if (!W32RegExport(nullptr, pszKey, pszOutput, pszOutput ? 0 : W32_REG_TEXT_UTF8)) {
+      DWORD dwErr = GetLastError();
+      std::string strKey = pszKey ? pszKey : "";
+      if (dwErr == ERROR_INVALID_PARAMETER)
+        return Fail("bad key name '" + strKey + "' (HKEY_LOCAL_MACHINE\\..., HKLM\\..., HKCU, HKCR, HKU, HKCC)");
+      if (dwErr == ERROR_FILE_NOT_FOUND) return Fail("no key '" + strKey + "'");
+      return Fail("cannot export the registry (error " + std::to_string(dwErr) + ")");
+    }
+    return 0;
+  }
+  if (argc != 5) return Fail("reg import: a machine folder and one .reg file are needed\n" + std::string(kUsage));
+  DWORD dwLine = 0;
+  if (!W32RegImport(nullptr, argv[4], &dwLine)) {
+    DWORD dwErr = GetLastError();
+    if (dwLine) return Fail(std::string(argv[4]) + ": line " + std::to_string(dwLine) + ": cannot read it (error " +
+                            std::to_string(dwErr) + ")");
+    return Fail(std::string("cannot read '") + argv[4] + "' (error " + std::to_string(dwErr) + ")");
+  }
+  return 0;
+}
+
+// One waiting (or, at the restart, carried out) operation per line.
+void PrintOperation(const W32PendingOperation *p, void *pContext) {
+  bool bRestart = *static_cast<const bool *>(pContext);
+  const char *pszFrom = p->bWinInit ? "WININIT.INI" : "PendingFileRenameOperations";
+  if (p->pszTarget)
+    printf("rename  %s -> %s%s  [%s]", p->pszSource, p->pszTarget, p->bReplace ? " (replace)" : "", pszFrom);
+  else
+    printf("delete  %s  [%s]", p->pszSource, pszFrom);
+  if (bRestart) printf(p->dwResult ? ": failed, error %u" : ": done", p->dwResult);
+  printf("\n");
+}
+
+// pending: what waits for the restart; restart: the simulated restart.
+int Pending(int argc, char **argv, bool bRestart) {
+  if (argc != 3) return Fail(std::string(argv[1]) + ": one machine folder is needed\n" + kUsage);
+  if (!UseMachine(argv[2])) return Fail(std::string("'") + argv[2] + "' holds no machine (no profile.ini)");
+  BOOL bOk = bRestart ? W32SimulateRestart(PrintOperation, &bRestart) : W32EnumPendingOperations(PrintOperation, &bRestart);
+  if (!bOk) return Fail(std::string("cannot read the pending operations (error ") + std::to_string(GetLastError()) + ")");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -213,6 +292,8 @@ int main(int argc, char **argv) {
   std::string strCmd = argv[1];
   if (strCmd == "create") return Create(argc, argv);
   if (strCmd == "show") return Show(argc, argv);
+  if (strCmd == "reg") return Reg(argc, argv);
+  if (strCmd == "pending" || strCmd == "restart") return Pending(argc, argv, strCmd == "restart");
   if (strCmd == "profiles" && argc == 2) {
     W32Profile p;
     for (UINT i = 0; W32GetNamedProfile(i, &p); ++i) {

@@ -1,0 +1,26 @@
+// Modules: the running program's image, the system's own libraries (host shared objects under
+// their Windows names) and the built-in system DLLs (pseudo handles).
+#ifndef W32_SRC_MODULE_H
+#define W32_SRC_MODULE_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace w32 {
+
+// Is the handle one of the built-in system DLLs?  *pName gets its name ("kernel32.dll").
+bool IsBuiltinModule(HMODULE hModule, std::string *pName = nullptr);
+// The running program's image: the load base dladdr reports for any address in it.
+HMODULE ProgramModule();
+// The Windows path of the running program in the machine ("Z:\..." for a host path).
+std::string ProgramWindowsPath();
+// The folders a bare file name is searched in, in order: the program's folder, then for a
+// library the system folder, the Windows folder and the current folder, for a program the
+// current folder, the system and the Windows folder; then the Windows folders of PATH.
+std::vector<std::string> SearchFolders(bool bLibrary);
+
+}  // namespace w32
+
+#endif

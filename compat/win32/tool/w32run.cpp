@@ -1,0 +1,89 @@
+// w32run: runs a program on a simulated Windows machine and shows its full 32-bit exit code.
+//
+//   w32run [--machine DIR] [--user NAME] [--session N] PROGRAM [ARGS...]
+//   w32run [--machine DIR] [--user NAME] [--session N] --cmdline "RAW LINE" PROGRAM
+//
+// PROGRAM is a Windows path on the machine or a host path.  Without --cmdline the program's
+// command line is PROGRAM and ARGS, quoted as Windows quotes them; with it, RAW LINE is the
+// whole command line as the program sees it (its name first), byte for byte.  Prints
+// "exit code: 0x%08X" and exits with 0 when the program ran, 1 when it could not start, 2 on
+// bad input.
+#include <w32layer.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: w32run [--machine DIR] [--user NAME] [--session N] PROGRAM [ARGS...]\n"
+    "       w32run [--machine DIR] [--user NAME] [--session N] --cmdline \"RAW LINE\" PROGRAM\n";
+
+int Usage(const char *pszProblem) {
+  if (pszProblem) fprintf(stderr, "w32run: %s\n", pszProblem);
+  fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *pszCommandLine = nullptr;
+  int i = 1;
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
+    std::string strOption = argv[i];
+    if (strOption == "--") {
+      ++i;
+      break;
+    }
+    if (i + 1 >= argc) return Usage(("missing value of " + strOption).c_str());
+    const char *pszValue = argv[++i];
+    if (strOption == "--machine") {
+      setenv("W32_MACHINE", pszValue, 1);
+      W32ReloadMachine();
+    } else if (strOption == "--user") {
+      setenv("W32_USER", pszValue, 1);
+    } else if (strOption == "--session") {
+      char *pEnd;
+      strtoul(pszValue, &pEnd, 10);
+      if (!*pszValue || *pEnd) return Usage("the session is a number");
+      setenv("W32_SESSION", pszValue, 1);
+    } else if (strOption == "--cmdline") {
+      pszCommandLine = pszValue;
+    } else {
+      return Usage(("unknown option " + strOption).c_str());
+    }
+  }
+  if (i >= argc) return Usage("no program");
+  if (pszCommandLine && i + 1 < argc) return Usage("--cmdline takes the whole command line; no ARGS after PROGRAM");
+  const char *pszProgram = argv[i];
+  std::string strLine;
+  if (pszCommandLine) {
+    strLine = pszCommandLine;
+  } else {
+    DWORD cch = W32ArgvToCommandLine(argc - i, argv + i, nullptr, 0);
+    strLine.resize(cch);
+    W32ArgvToCommandLine(argc - i, argv + i, &strLine[0], cch);
+    strLine.resize(cch - 1);
+  }
+
+  STARTUPINFOA si;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessA(pszProgram, &strLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    fprintf(stderr, "w32run: cannot start %s (error %u)\n", pszProgram, GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD dwCode = 0;
+  GetExitCodeProcess(pi.hProcess, &dwCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  printf("exit code: 0x%08X\n", dwCode);
+  return 0;
+}

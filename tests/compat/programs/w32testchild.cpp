@@ -1,0 +1,92 @@
+// A program the layer's tests start.  The first word of its command line that it knows says what
+// it does (words before it are skipped):
+//   record REST...      writes what it was started with to the file W32CHILD_OUT names
+//   exit HEX            returns HEX from WinMain
+//   exitprocess HEX     ends with ExitProcess(HEX)
+//   mutex NAME          creates the mutex and ends with the last error that left (0, 183, 5 ...)
+//   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
+//   wait EVENT          waits for the named event, then ends with 7
+//   sleep MS            sleeps, then ends with 0
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Words(const char *psz) {
+  std::vector<std::string> words;
+  std::string str;
+  for (; *psz; ++psz) {
+    if (*psz == ' ') {
+      if (!str.empty()) words.push_back(str);
+      str.clear();
+    } else {
+      str += *psz;
+    }
+  }
+  if (!str.empty()) words.push_back(str);
+  return words;
+}
+
+int Record(const char *pszCmdLine) {
+  const char *pszOut = getenv("W32CHILD_OUT");
+  if (!pszOut) return 90;
+  char szModule[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+  char szUser[256] = "";
+  DWORD cch = sizeof szUser;
+  GetUserNameA(szUser, &cch);
+  DWORD dwSession = 99;
+  ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
+  char szCwd[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof szCwd, szCwd);
+  FILE *f = fopen(pszOut, "wb");
+  if (!f) return 91;
+  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd);
+  fclose(f);
+  return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
+  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep"};
+  std::vector<std::string> w = Words(lpCmdLine);
+  while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
+    w.erase(w.begin());
+  if (w.empty()) return 1;
+  if (w[0] == "record") return Record(lpCmdLine);
+  if (w[0] == "exit" && w.size() == 2) return int(strtoul(w[1].c_str(), nullptr, 16));
+  if (w[0] == "exitprocess" && w.size() == 2) ExitProcess(UINT(strtoul(w[1].c_str(), nullptr, 16)));
+  if (w[0] == "mutex" && w.size() == 2) {
+    HANDLE h = CreateMutexA(nullptr, FALSE, w[1].c_str());
+    DWORD dwError = GetLastError();
+    if (h) CloseHandle(h);
+    return int(dwError);
+  }
+  if (w[0] == "holdexit" && w.size() == 3) {
+    HANDLE hMutex = CreateMutexA(nullptr, FALSE, w[1].c_str());
+    HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, w[2].c_str());
+    if (!hMutex || !hEvent || WaitForSingleObject(hMutex, 10000) != WAIT_OBJECT_0) return 2;
+    SetEvent(hEvent);
+    return 0;  // the mutex is still owned
+  }
+  if (w[0] == "wait" && w.size() == 2) {
+    HANDLE h = OpenEventA(SYNCHRONIZE, FALSE, w[1].c_str());
+    if (!h) return 2;
+    return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
+  }
+  if (w[0] == "sleep" && w.size() == 2) {
+    usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,177 @@
+// Whole runs of the setup program, each as a child process on a fresh machine (the program's
+// global objects live once per process), with a fixed clock and a seeded UUID source.
+#include <stdio.h>
+#include <stdlib.h>
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine_fixture.h"
+
+namespace {
+
+const char kProductKey[] = "Software\\Brenn Software\\Tovak\\4.0";
+const char kProgramFolder[] = "C:\\Program Files\\Brenn Software\\Tovak4";
+const char kProgramHost[] = "Program Files/Brenn Software/Tovak4";
+
+// The build folder: TOVAK_BINARY_DIR, else the one this test program lies in (<build>/tests).
+std::string BinaryDir() {
+  if (const char *psz = getenv("TOVAK_BINARY_DIR")) return psz;
+  char szExe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+  szExe[n > 0 ? n : 0] = 0;
+  return std::filesystem::path(szExe).parent_path().parent_path().string();
+}
+
+std::string ShellQuote(const std::string &str) {
+  std::string strOut = "'";
+  for (char c : str) strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return strOut + "'";
+}
+
+std::string ReadFile(const std::string &strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Contains(const std::string &strText, const std::string &strPart) { return strText.find(strPart) != std::string::npos; }
+
+class RunTest : public EngineTest {
+protected:
+  void SetUp() override {
+    UseMachine("XP");
+    m_strTranscript = m_strRoot + "/transcript.txt";
+    setenv("W32_UI_TRANSCRIPT", m_strTranscript.c_str(), 1);
+    setenv("W32_UI_SCRIPT", "", 1);
+    setenv("W32_CLOCK", "fixed:1103103000", 1);  // 2004-12-15 09:30:00 UTC
+    setenv("W32_UUID_SEED", "4711", 1);
+  }
+  void TearDown() override {
+    unsetenv("W32_UI_TRANSCRIPT");
+    unsetenv("W32_UI_SCRIPT");
+    unsetenv("W32_CLOCK");
+    unsetenv("W32_UUID_SEED");
+    EngineTest::TearDown();
+  }
+
+  // Runs the program with the command line after its name; returns its 32-bit exit code.
+  DWORD Run(const std::string &strArgs) {
+    std::string strCmd = ShellQuote(BinaryDir() + "/compat/win32/w32run") + " --machine " + ShellQuote(m_strMachine) +
+                         " --cmdline " + ShellQuote("tovaksetup " + strArgs) + " " +
+                         ShellQuote(BinaryDir() + "/tovaksetup/tovaksetup") + " 2>&1";
+    FILE *f = popen(strCmd.c_str(), "r");
+    if (!f) return 0xFFFFFFFF;
+    std::string strOut;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) strOut.append(buf, n);
+    int nStatus = pclose(f);
+    unsigned int nCode = 0;
+    size_t nAt = strOut.find("exit code: 0x");
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || nAt == std::string::npos ||
+        sscanf(strOut.c_str() + nAt, "exit code: 0x%x", &nCode) != 1) {
+      ADD_FAILURE() << "w32run: " << strOut;
+      return 0xFFFFFFFF;
+    }
+    return nCode;
+  }
+
+  // The product's folders, as an installed product (or the setup run that failed) has them.
+  void MakeProductFolders() {
+    std::filesystem::create_directories(DriveC(std::string(kProgramHost) + "/Setup"));
+    std::filesystem::create_directories(DriveC(std::string(kProgramHost) + "/DATA/Log"));
+  }
+
+  void InstallProduct(DWORD dwSetupVersion, const char *pszKey = kProductKey) {
+    MakeProductFolders();
+    ASSERT_EQ(SetRegDword(pszKey, "SetupVersion", dwSetupVersion), ERROR_SUCCESS);
+    ASSERT_EQ(SetRegString(pszKey, "Tovak4ProgramFolder", kProgramFolder), ERROR_SUCCESS);
+    WriteHost(DriveC(std::string(kProgramHost) + "/wupTovak.exe"), "MZ");
+  }
+
+  std::string SetupLog() { return ReadFile(DriveC(std::string(kProgramHost) + "/Setup/setup.log")); }
+  std::string DataLog() { return ReadFile(DriveC(std::string(kProgramHost) + "/DATA/Log/Setup.log")); }
+  bool SetupLogExists() { return std::filesystem::exists(DriveC(std::string(kProgramHost) + "/Setup/setup.log")); }
+  bool DataLogExists() { return std::filesystem::exists(DriveC(std::string(kProgramHost) + "/DATA/Log/Setup.log")); }
+  std::string Transcript() { return ReadFile(m_strTranscript); }
+
+  std::string m_strTranscript;
+};
+
+TEST_F(RunTest, VersionQueryWithoutTheProduct) {
+  MakeProductFolders();
+  EXPECT_EQ(Run("/v"), 0x20000001u);
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Version\" text=\"This setup: tovaksetup-156 (342)\\n\\nIsInstalled: 0\\n\" "
+                                     "style=MB_OK"))
+      << Transcript();
+  EXPECT_FALSE(SetupLogExists());
+  EXPECT_FALSE(DataLogExists());
+}
+
+TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
+  InstallProduct(0x150);
+  EXPECT_EQ(Run("/version"), 0x20000001u);
+  EXPECT_TRUE(Contains(Transcript(), "text=\"This setup: tovaksetup-156 (342)\\n\\nIsInstalled: 1\\n"
+                                     "Installed version: 150 (336)\\n\""))
+      << Transcript();
+  EXPECT_FALSE(SetupLogExists());
+
+  // An OEM edition has a key of its own and names its id.
+  InstallProduct(0x156, "Software\\Brenn Software\\Tovak\\abc\\4.0");
+  EXPECT_EQ(Run("-V /oem abc"), 0x20000001u);
+  EXPECT_TRUE(Contains(Transcript(), "IsInstalled: 1\\nInstalled version: 156 (342)\\nOemID: abc\\n\"")) << Transcript();
+}
+
+TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
+  MakeProductFolders();
+  // Without the product and without an operation, the run installs; no installation exists yet.
+  EXPECT_EQ(Run("/silent /updsvcuser svc /updsvcpwd hunter2"), 0x20000019u);
+  std::string strLog = SetupLog();
+  EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Cmdline: /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
+  EXPECT_FALSE(Contains(strLog, "hunter2"));
+  EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x20000019 [Unknown error]")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Operating system: WindowsXP ver 5.1, build 2600")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "GUID: ")) << strLog;
+  // The second log is written at the configured verbosity, which leaves the debug lines out.
+  std::string strData = DataLog();
+  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x20000019 [Unknown error]")) << strData;
+  EXPECT_FALSE(Contains(strData, "Entered SetupProcess::Do")) << strData;
+  // A silent run shows its final error.
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (20000019)\"")) << Transcript();
+}
+
+TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
+  InstallProduct(342);
+  HANDLE hMutex = CreateMutexA(nullptr, FALSE, "Global\\qtx_pro_setup_mutex");
+  ASSERT_NE(hMutex, nullptr);
+  EXPECT_EQ(Run("/update /verysilent"), 0x2000000au);
+  CloseHandle(hMutex);
+  std::string strLog = SetupLog();
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x2000000A [Other instance of setup is already running.")) << strLog;
+  // The installation check and the operation were skipped.
+  EXPECT_FALSE(Contains(strLog, "CheckIfInstalled")) << strLog;
+  EXPECT_FALSE(Contains(strLog, "Entered SetupProcess")) << strLog;
+  EXPECT_EQ(Transcript(), "");  // very silent: the error is not shown
+
+  // Once the first run is gone, the next one runs.
+  EXPECT_EQ(Run("/update /verysilent"), 0x20000019u);
+}
+
+TEST_F(RunTest, AnUnsafeOemIdRefusesTheCommandLine) {
+  MakeProductFolders();
+  EXPECT_EQ(Run("/oem ..\\..\\..\\WINDOWS /verysilent"), 0x20000007u);
+  std::string strLog = SetupLog();
+  EXPECT_TRUE(Contains(strLog, "Refusing OEM id: ..\\..\\..\\WINDOWS")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x20000007 [Invalid command line.]")) << strLog;
+}
+
+}  // namespace

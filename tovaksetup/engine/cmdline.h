@@ -1,0 +1,30 @@
+// The setup program's command line: split into tokens, read in two passes.
+#ifndef TOVAKSETUP_ENGINE_CMDLINE_H
+#define TOVAKSETUP_ENGINE_CMDLINE_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+typedef std::vector<std::string> TokenList;
+
+// Appends the tokens of a command line: printable 7-bit characters make plain tokens, a double
+// quote starts a quoted token that only the next double quote ends (it may be empty).
+void SplitCommandLine(TokenList &tokens, const char *pszText);
+
+// The first pass: operation, download source, part set, folders and OEM id.  The tokens it
+// does not use are left in the list for the second pass.  Returns 0, or RES_INVALID_CMDLINE
+// when the OEM id cannot name a registry key and a file (the id is not taken then).
+DWORD ParseCommandLinePass1(TokenList &tokens);
+// The second pass: UI mode, restart, overwrite, maintenance choices, language, destination
+// folder, logging and the update service's account.  Unknown switches are logged and ignored.
+void ParseCommandLinePass2(TokenList &tokens);
+
+// The command line as it may be logged: the argument of "/updsvcpwd" is replaced by stars.
+std::string MaskCommandLineSecrets(const char *pszText);
+
+// The LANGID of a "/lang" code: "cze", "eng", ... or a hexadecimal number.
+WORD LanguageFromCode(const char *pszCode);
+
+#endif
