@@ -185,6 +185,24 @@ DWORD IniGetString(const char *pszSection, const char *pszKey, const char *pszDe
   return CopyOut(pszDefault ? pszDefault : "", pszBuffer, dwCapacity);
 }
 
+// Puts the new text in place of the file.  Windows NT replaces it in one step; Windows 9x has
+// no such call, so there the old file is first moved aside and put back when the new one cannot
+// take its name.  Either way the file is never lost.
+static bool ReplaceWithNewText(const std::string &tempPath, const char *pszPath) {
+  if (MoveFileExA(tempPath.c_str(), pszPath, MOVEFILE_REPLACE_EXISTING)) return true;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  const std::string backupPath = std::string(pszPath) + "$$old$$";
+  DeleteFileA(backupPath.c_str());
+  const bool bHadFile = MoveFileA(pszPath, backupPath.c_str()) != FALSE;
+  if (!bHadFile && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (MoveFileA(tempPath.c_str(), pszPath)) {
+    if (bHadFile) DeleteFileA(backupPath.c_str());
+    return true;
+  }
+  if (bHadFile) MoveFileA(backupPath.c_str(), pszPath);
+  return false;
+}
+
 bool IniWriteString(const char *pszSection, const char *pszKey, const char *pszValue, const char *pszPath) {
   if (pszSection == nullptr || pszKey == nullptr || pszValue == nullptr || pszPath == nullptr) return false;
   // A line break in a name or value would add lines of its own to the file.
@@ -212,7 +230,7 @@ bool IniWriteString(const char *pszSection, const char *pszKey, const char *pszV
   }
   if (ferror(pNew)) bOk = false;
   if (fclose(pNew) != 0) bOk = false;
-  if (bOk && !MoveFileExA(tempPath.c_str(), pszPath, MOVEFILE_REPLACE_EXISTING)) bOk = false;
+  if (bOk && !ReplaceWithNewText(tempPath, pszPath)) bOk = false;
   if (!bOk) DeleteFileA(tempPath.c_str());
   return bOk;
 }

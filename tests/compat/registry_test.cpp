@@ -12,10 +12,6 @@
 #include <algorithm>
 #include <vector>
 
-// The token area's test hooks (w32layer.h).
-W32API_FN BOOL W32SetUserAccount(const char *pszName, BOOL bAdministrator);
-W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
-
 namespace {
 
 std::string ToolPath() {

@@ -337,7 +337,7 @@ TEST_F(WininetTest, EndlessBodyStreamsWithFlatMemory) {
   HINTERNET hRequest = HttpOpenRequestA(hConnect, "GET", "/endless", nullptr, nullptr, nullptr, 0x04400100, 0);
   ASSERT_TRUE(HttpSendRequestA(hRequest, nullptr, 0, nullptr, 0)) << GetLastError();
   long nStart = ResidentKiB();
-  const size_t kTotal = 50u << 20;
+  const size_t kTotal = (size_t)atoi(getenv("NET_TOTAL_MIB") ? getenv("NET_TOTAL_MIB") : "50") << 20;
   size_t nRead = 0;
   bool bPatternHolds = true;
   char buf[8192];

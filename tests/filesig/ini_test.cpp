@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <filesystem>
+
 #include <share.h>
 #include <w32layer.h>
 
@@ -221,3 +223,30 @@ TEST_F(IniTest, LockedFileIsNotMadeAnew) {
 }
 
 }  // namespace
+
+// Windows 9x has no one-step replace: the writer still puts the new text in place and loses
+// nothing, there as on NT.
+TEST(IniOn9x, RewriteWorksWithoutOneStepReplace) {
+  const char *pszOld = getenv("W32_MACHINE");
+  const std::string oldMachine = pszOld ? pszOld : "";
+  std::string folder = oldMachine + "-98";
+  std::filesystem::remove_all(folder);
+  W32Profile profile;
+  ASSERT_TRUE(W32FindNamedProfile("98", &profile));
+  ASSERT_TRUE(W32CreateMachine(folder.c_str(), &profile));
+  setenv("W32_MACHINE", folder.c_str(), 1);
+  W32ReloadMachine();
+
+  const char *pszIni = "C:\\old.ini";
+  WriteFileBytes(pszIni, "[A]\r\nx=1\r\n");
+  EXPECT_TRUE(IniWriteString("A", "y", "2", pszIni));
+  EXPECT_EQ(ReadFileBytes(pszIni), "[A]\r\nx=1\r\ny=2\r\n");
+  EXPECT_TRUE(IniWriteString("B", "z", "3", "C:\\new.ini"));
+  EXPECT_EQ(ReadFileBytes("C:\\new.ini"), "[B]\r\nz=3\r\n");
+  EXPECT_FALSE(FileExists("C:\\old.ini$$tmp$$"));
+  EXPECT_FALSE(FileExists("C:\\old.ini$$old$$"));
+
+  setenv("W32_MACHINE", oldMachine.c_str(), 1);
+  W32ReloadMachine();
+  std::filesystem::remove_all(folder);
+}

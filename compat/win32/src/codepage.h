@@ -20,7 +20,7 @@ struct CodePageTable {
   std::vector<uint16_t> rev;     // UTF-16 to the code page: a byte, lead << 8 | trail, or kNoMapping
   char16_t wcDefault = u'?';     // what an undefined byte sequence becomes
   BYTE up[256] = {}, low[256] = {};  // case mapping of single bytes
-  static const uint16_t kNoMapping = 0xFFFF;
+  static constexpr uint16_t kNoMapping = 0xFFFF;
 
   // The UTF-16 unit of a byte sequence of one character (nLen 1 or 2); 0 when undefined.
   char16_t Decode(const BYTE *p, size_t nLen) const;

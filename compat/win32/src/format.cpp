@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "codepage.h"
+#include "format.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -374,6 +375,8 @@ int BoundedFormat(char *pBuf, size_t nCount, const char *pszFormat, va_list ap) 
 }
 
 }  // namespace
+
+std::string SignificantDigits(long double v, int *pExp) { return Digits17(v, pExp); }
 
 }  // namespace w32
 

@@ -8,6 +8,8 @@
 // where this gives "00" with 0).
 #include <stdlib.h>
 
+#include "format.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,13 +30,9 @@ std::string Digits(double value, int *pDecpt) {
     *pDecpt = 0;
     return "0";
   }
-  char sz[64];
-  snprintf(sz, sizeof sz, "%.16e", fabs(value));
-  std::string str;
-  const char *p = sz;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') str += *p;
-  *pDecpt = atoi(p + 1) + 1;
+  int nExp;
+  std::string str = SignificantDigits(value, &nExp);
+  *pDecpt = nExp + 1;
   while (str.size() > 1 && str.back() == '0') str.pop_back();
   return str;
 }

@@ -618,18 +618,39 @@ DWORD StartCall(HKEY h, const Call &current, REGSAM needed, KeyObject *pObj, Cal
   return ERROR_SUCCESS;
 }
 
+// The start of every call on a key: the caller's context (taken before the registry's lock), the
+// lock, the handle's object with the right the call needs (0 for none), and the key
+// handle\pszSubKey located in a transaction of its store.
+struct KeyCall {
+  KeyCall(HKEY h, REGSAM needed, const char *pszSubKey = nullptr, const WalkOptions &opt = WalkOptions())
+      : current(CurrentCall()), lock(g_lock) {
+    if ((dwError = StartCall(h, current, needed, &base, &c))) return;
+    std::vector<std::string> names;
+    if ((dwError = SplitPath(pszSubKey, c, &names))) return;
+    dwError = Locate(c, base, names, opt, &loc);
+  }
+
+  Call current;
+  std::unique_lock<std::mutex> lock;
+  KeyObject base;
+  Call c;
+  Located loc;  // goes before the lock
+  DWORD dwError = ERROR_SUCCESS;
+};
+
+WalkOptions WriteOptions() {
+  WalkOptions opt;
+  opt.bWrite = true;
+  return opt;
+}
+
 // Opens or creates a key: the work of RegOpenKeyEx and RegCreateKeyEx.
 LSTATUS OpenOrCreate(HKEY hKey, const char *pszSubKey, REGSAM sam, const WalkOptions &opt, PHKEY phkResult,
                      LPDWORD lpdwDisposition) {
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, 0, &base, &c)) return LSTATUS(dw);
-  std::vector<std::string> names;
-  if (DWORD dw = SplitPath(pszSubKey, c, &names)) return LSTATUS(dw);
-  Located loc;
-  if (DWORD dw = Locate(c, base, names, opt, &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, 0, pszSubKey, opt);
+  if (call.dwError) return LSTATUS(call.dwError);
+  const Call &c = call.c;
+  Located &loc = call.loc;
   REGSAM access = GrantedAccess(sam, c, loc.key.zone);
   if (c.bNT && c.bLimited && IsProtected(loc.key.zone) && (access & kWriteRights)) return ERROR_ACCESS_DENIED;
   if (DWORD dw = loc.Commit()) return LSTATUS(dw);
@@ -838,17 +859,10 @@ W32API_FN LSTATUS WINAPI RegFlushKey(HKEY hKey) {
 
 W32API_FN LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, *lpSubKey ? 0 : DELETE, &base, &c)) return LSTATUS(dw);
-  std::vector<std::string> names;
-  if (DWORD dw = SplitPath(lpSubKey, c, &names)) return LSTATUS(dw);
-  WalkOptions opt;
-  opt.bWrite = true;
-  Located loc;
-  if (DWORD dw = Locate(c, base, names, opt, &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, *lpSubKey ? 0 : DELETE, lpSubKey, WriteOptions());
+  if (call.dwError) return LSTATUS(call.dwError);
+  const Call &c = call.c;
+  Located &loc = call.loc;
   if (DWORD dw = CheckDeletable(loc)) return LSTATUS(dw);
   if (c.bNT) {
     if (c.bLimited && IsProtected(loc.key.zone)) return ERROR_ACCESS_DENIED;
@@ -863,13 +877,9 @@ W32API_FN LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 W32API_FN LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                           LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_QUERY_VALUE, &base, &c)) return LSTATUS(dw);
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, WalkOptions(), &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_QUERY_VALUE);
+  if (call.dwError) return LSTATUS(call.dwError);
+  Located &loc = call.loc;
   ValueRow value;
   if (DWORD dw = loc.store->FindValue(loc.key.id, ValueName(lpValueName), &value)) return LSTATUS(dw);
   loc.Commit();
@@ -904,16 +914,10 @@ W32API_FN LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Res
                                         const BYTE *lpData, DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
   std::string strName = ValueName(lpValueName);
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_SET_VALUE, &base, &c)) return LSTATUS(dw);
-  if (CharCount(strName, c.machine->profile.nAnsiCodePage) > kMaxValueName) return ERROR_INVALID_PARAMETER;
-  WalkOptions opt;
-  opt.bWrite = true;
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, opt, &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_SET_VALUE, nullptr, WriteOptions());
+  if (call.dwError) return LSTATUS(call.dwError);
+  Located &loc = call.loc;
+  if (CharCount(strName, call.c.machine->profile.nAnsiCodePage) > kMaxValueName) return ERROR_INVALID_PARAMETER;
   std::string strData(reinterpret_cast<const char *>(lpData ? lpData : reinterpret_cast<const BYTE *>("")), cbData);
   if (DWORD dw = loc.store->SetValue(loc.key.id, strName, dwType, strData)) return LSTATUS(dw);
   return LSTATUS(loc.Commit());
@@ -935,15 +939,9 @@ W32API_FN LSTATUS WINAPI RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, 
 }
 
 W32API_FN LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_SET_VALUE, &base, &c)) return LSTATUS(dw);
-  WalkOptions opt;
-  opt.bWrite = true;
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, opt, &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_SET_VALUE, nullptr, WriteOptions());
+  if (call.dwError) return LSTATUS(call.dwError);
+  Located &loc = call.loc;
   if (DWORD dw = loc.store->DeleteValue(loc.key.id, ValueName(lpValueName))) return LSTATUS(dw);
   return LSTATUS(loc.Commit());
 }
@@ -952,13 +950,10 @@ W32API_FN LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, L
                                        LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
                                        PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_ENUMERATE_SUB_KEYS, &base, &c)) return LSTATUS(dw);
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, WalkOptions(), &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_ENUMERATE_SUB_KEYS);
+  if (call.dwError) return LSTATUS(call.dwError);
+  const Call &c = call.c;
+  Located &loc = call.loc;
   KeyRow child;
   if (MergedList(loc)) {
     std::vector<KeyRow> keys;
@@ -986,13 +981,9 @@ W32API_FN LSTATUS WINAPI RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWO
 W32API_FN LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                                        LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_QUERY_VALUE, &base, &c)) return LSTATUS(dw);
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, WalkOptions(), &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_QUERY_VALUE);
+  if (call.dwError) return LSTATUS(call.dwError);
+  Located &loc = call.loc;
   ValueRow value;
   if (DWORD dw = loc.store->ValueAt(loc.key.id, dwIndex, &value)) return LSTATUS(dw);
   loc.Commit();
@@ -1007,13 +998,10 @@ W32API_FN LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcc
                                           LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                           PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-  Call current = CurrentCall();
-  std::lock_guard<std::mutex> lock(g_lock);
-  KeyObject base;
-  Call c;
-  if (DWORD dw = StartCall(hKey, current, KEY_QUERY_VALUE, &base, &c)) return LSTATUS(dw);
-  Located loc;
-  if (DWORD dw = Locate(c, base, {}, WalkOptions(), &loc)) return LSTATUS(dw);
+  KeyCall call(hKey, KEY_QUERY_VALUE);
+  if (call.dwError) return LSTATUS(call.dwError);
+  const Call &c = call.c;
+  Located &loc = call.loc;
   UINT nCp = c.machine->profile.nAnsiCodePage;
   KeyRow self;
   std::vector<KeyRow> keys;
@@ -1055,53 +1043,12 @@ W32API_FN LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcc
   return ERROR_SUCCESS;
 }
 
-W32API_FN LSTATUS WINAPI RegLoadKeyA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
-  if (!lpSubKey || !*lpSubKey || !lpFile || !*lpFile) return ERROR_INVALID_PARAMETER;
-  if (hKey != HKEY_LOCAL_MACHINE && hKey != HKEY_USERS) return ERROR_INVALID_PARAMETER;
-  Call c = CurrentCall();
-  if (c.bNT && !HivePrivilegesEnabled()) return ERROR_PRIVILEGE_NOT_HELD;
-  std::vector<std::string> names;
-  if (DWORD dw = SplitPath(lpSubKey, c, &names)) return LSTATUS(dw);
-  if (names.size() != 1) return ERROR_INVALID_PARAMETER;
-  MappedPath file;
-  if (DWORD dw = MapPath(lpFile, &file)) return LSTATUS(dw);
-  if (!file.exists && !file.parentExists) return ERROR_PATH_NOT_FOUND;
-  if (file.exists && S_ISDIR(file.st.st_mode)) return ERROR_ACCESS_DENIED;
-  std::vector<std::string> inUse;
-  for (const std::string &str : HivesInUse(c.machine->profile, c.strUserName)) {
-    MappedPath m;
-    if (MapPath(str.c_str(), &m) == ERROR_SUCCESS) inUse.push_back(m.host);
-  }
+namespace {
 
-  std::lock_guard<std::mutex> lock(g_lock);
-  Store *pMain;
-  if (DWORD dw = MainStore(c, &pMain)) return LSTATUS(dw);
-  if (DWORD dw = pMain->Begin(true)) return LSTATUS(dw);
-  auto fail = [&](DWORD dw) {
-    pMain->Rollback();
-    return LSTATUS(dw);
-  };
-  std::vector<HiveRow> hives;
-  if (DWORD dw = pMain->Hives(&hives)) return fail(dw);
-  for (const HiveRow &h : hives) inUse.push_back(h.file);
-  for (const std::string &str : inUse)
-    if (strcasecmp(str.c_str(), file.host.c_str()) == 0) return fail(ERROR_SHARING_VIOLATION);
-  int64_t root;
-  if (DWORD dw = HiveRoot(hKey, *pMain, &root)) return fail(dw);
-  KeyRow existing;
-  DWORD dw = pMain->FindChild(root, names[0], &existing);
-  if (dw == ERROR_SUCCESS || pMain->FindHive(root, names[0], nullptr) == ERROR_SUCCESS)
-    return fail(ERROR_ALREADY_EXISTS);
-  if (dw != ERROR_FILE_NOT_FOUND) return fail(dw);
-  // The hive file is made when it does not exist, as Windows does.
-  std::unique_ptr<Store> hive;
-  if ((dw = Store::Open(file.host, false, true, c.machine->profile.nAnsiCodePage, &hive))) return fail(dw);
-  hive.reset();
-  if ((dw = pMain->AddHive(HiveRow{root, names[0], file.host}))) return fail(dw);
-  return LSTATUS(pMain->Commit());
-}
-
-W32API_FN LSTATUS WINAPI RegUnLoadKeyA(HKEY hKey, LPCSTR lpSubKey) {
+// What loading and unloading share: the checks of the root and the privileges, then the work in a
+// write transaction of the main store, given the key id of MACHINE or USER.
+template <typename Work>
+LSTATUS HiveCall(HKEY hKey, LPCSTR lpSubKey, Work work) {
   if (!lpSubKey || !*lpSubKey) return ERROR_INVALID_PARAMETER;
   if (hKey != HKEY_LOCAL_MACHINE && hKey != HKEY_USERS) return ERROR_INVALID_PARAMETER;
   Call c = CurrentCall();
@@ -1110,22 +1057,57 @@ W32API_FN LSTATUS WINAPI RegUnLoadKeyA(HKEY hKey, LPCSTR lpSubKey) {
   Store *pMain;
   if (DWORD dw = MainStore(c, &pMain)) return LSTATUS(dw);
   if (DWORD dw = pMain->Begin(true)) return LSTATUS(dw);
-  auto fail = [&](DWORD dw) {
-    pMain->Rollback();
-    return LSTATUS(dw);
-  };
   int64_t root;
-  if (DWORD dw = HiveRoot(hKey, *pMain, &root)) return fail(dw);
-  HiveRow hive;
-  DWORD dw = pMain->FindHive(root, lpSubKey, &hive);
-  if (dw == ERROR_FILE_NOT_FOUND)  // a key that is no loaded hive cannot be unloaded
-    return fail(pMain->FindChild(root, lpSubKey, nullptr) == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER
-                                                                          : ERROR_FILE_NOT_FOUND);
-  if (dw) return fail(dw);
-  for (const auto &it : g_handles)  // a hive with open keys stays loaded
-    if (!it.second->machine && it.second->hiveFile == hive.file) return fail(ERROR_ACCESS_DENIED);
-  if ((dw = pMain->RemoveHive(root, lpSubKey))) return fail(dw);
-  return LSTATUS(pMain->Commit());
+  DWORD dw = HiveRoot(hKey, *pMain, &root);
+  if (!dw) dw = work(c, *pMain, root);
+  if (!dw) dw = pMain->Commit();
+  if (dw) pMain->Rollback();
+  return LSTATUS(dw);
+}
+
+}  // namespace
+
+W32API_FN LSTATUS WINAPI RegLoadKeyA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpFile) {
+  if (!lpFile || !*lpFile) return ERROR_INVALID_PARAMETER;
+  return HiveCall(hKey, lpSubKey, [&](const Call &c, Store &main, int64_t root) -> DWORD {
+    std::vector<std::string> names;
+    if (DWORD dw = SplitPath(lpSubKey, c, &names)) return dw;
+    if (names.size() != 1) return ERROR_INVALID_PARAMETER;
+    MappedPath file;
+    if (DWORD dw = MapPath(lpFile, &file)) return dw;
+    if (!file.exists && !file.parentExists) return ERROR_PATH_NOT_FOUND;
+    if (file.exists && S_ISDIR(file.st.st_mode)) return ERROR_ACCESS_DENIED;
+    std::vector<std::string> inUse;
+    for (const std::string &str : HivesInUse(c.machine->profile, c.strUserName)) {
+      MappedPath m;
+      if (MapPath(str.c_str(), &m) == ERROR_SUCCESS) inUse.push_back(m.host);
+    }
+    std::vector<HiveRow> hives;
+    if (DWORD dw = main.Hives(&hives)) return dw;
+    for (const HiveRow &h : hives) inUse.push_back(h.file);
+    for (const std::string &str : inUse)
+      if (strcasecmp(str.c_str(), file.host.c_str()) == 0) return ERROR_SHARING_VIOLATION;
+    DWORD dw = main.FindChild(root, names[0], nullptr);
+    if (dw == ERROR_SUCCESS || main.FindHive(root, names[0], nullptr) == ERROR_SUCCESS) return ERROR_ALREADY_EXISTS;
+    if (dw != ERROR_FILE_NOT_FOUND) return dw;
+    // The hive file is made when it does not exist, as Windows does.
+    std::unique_ptr<Store> hive;
+    if ((dw = Store::Open(file.host, false, true, c.machine->profile.nAnsiCodePage, &hive))) return dw;
+    return main.AddHive(HiveRow{root, names[0], file.host});
+  });
+}
+
+W32API_FN LSTATUS WINAPI RegUnLoadKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  return HiveCall(hKey, lpSubKey, [&](const Call &, Store &main, int64_t root) -> DWORD {
+    HiveRow hive;
+    DWORD dw = main.FindHive(root, lpSubKey, &hive);
+    if (dw == ERROR_FILE_NOT_FOUND)  // a key that is no loaded hive cannot be unloaded
+      return main.FindChild(root, lpSubKey, nullptr) == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
+    if (dw) return dw;
+    for (const auto &it : g_handles)  // a hive with open keys stays loaded
+      if (!it.second->machine && it.second->hiveFile == hive.file) return ERROR_ACCESS_DENIED;
+    return main.RemoveHive(root, lpSubKey);
+  });
 }
 
 W32API_FN LONG W32RegConnectMachine(const char *pszFolder, HKEY hKey, PHKEY phkResult) {
