@@ -6,6 +6,7 @@
 set -euo pipefail
 BUILD_DIR="${1:?usage: bench/run.sh BUILD_DIR}"
 BIN="$BUILD_DIR/bench"
+SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOLS="$BUILD_DIR/tools"
 for b in bench_md5 bench_dsa bench_patch bench_package bench_loadmem; do
   [ -x "$BIN/$b" ] || { echo "run.sh: $BIN/$b is missing (build with -DTOVAK_BENCH=ON)" >&2; exit 1; }
@@ -34,3 +35,9 @@ echo
 "$BIN/bench_package" "$WORK/new-64M.bin" "$WORK"
 echo
 "$BIN/bench_loadmem" "$WORK/new-64M.pkg"
+echo
+if [ -x "$BIN/bench_download" ]; then
+  "$BIN/bench_download" "$SRC/tests/servers" "$WORK"
+else
+  echo "run.sh: $BIN/bench_download is missing (it needs the update library)"
+fi

@@ -271,6 +271,14 @@ TEST_F(RegistryTest, PathsHandlesAndRights) {
   EXPECT_EQ(RegQueryValueExA(hWrite, "v", nullptr, nullptr, reinterpret_cast<BYTE *>(&dw), &cb), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegQueryValueExA(hRead, "v", nullptr, nullptr, reinterpret_cast<BYTE *>(&dw), &cb), 0);
 
+  // A volatile key takes volatile keys only.
+  HKEY hVolatile;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Volatile", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &hVolatile, nullptr), 0);
+  EXPECT_EQ(RegCreateKeyExA(hVolatile, "Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+            ERROR_CHILD_MUST_BE_VOLATILE);
+  RegCloseKey(hVolatile);
+
   // A key deleted under an open handle.
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Rights"), 0);
   EXPECT_EQ(RegQueryValueExA(hRead, "v", nullptr, nullptr, reinterpret_cast<BYTE *>(&dw), &cb), ERROR_KEY_DELETED);

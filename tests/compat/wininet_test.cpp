@@ -293,7 +293,7 @@ TEST_F(WininetTest, PreconfiguredSettingsComeFromTheRegistry) {
       {1, REG_BINARY, "ftp=127.0.0.1:1;http=" + FaultProxy(), "", "updates.example.test",
        "GET http://updates.example.test/echo HTTP/1.1"},
       {1, REG_DWORD, FaultProxy(), "<local>", "updsrv", "GET /echo HTTP/1.1"},
-      {1, REG_DWORD, FaultProxy(), "*.example.test;other", "a.example.test", ""},
+      {1, REG_DWORD, FaultProxy(), "*.example.invalid;other", "a.example.invalid", ""},
       {0, REG_DWORD, "127.0.0.1:1", nullptr, "updsrv", "GET /echo HTTP/1.1"},
   };
   for (const Case &c : cases) {
@@ -337,7 +337,7 @@ TEST_F(WininetTest, EndlessBodyStreamsWithFlatMemory) {
   HINTERNET hRequest = HttpOpenRequestA(hConnect, "GET", "/endless", nullptr, nullptr, nullptr, 0x04400100, 0);
   ASSERT_TRUE(HttpSendRequestA(hRequest, nullptr, 0, nullptr, 0)) << GetLastError();
   long nStart = ResidentKiB();
-  const size_t kTotal = (size_t)atoi(getenv("NET_TOTAL_MIB") ? getenv("NET_TOTAL_MIB") : "50") << 20;
+  const size_t kTotal = 50u << 20;
   size_t nRead = 0;
   bool bPatternHolds = true;
   char buf[8192];
@@ -350,7 +350,9 @@ TEST_F(WininetTest, EndlessBodyStreamsWithFlatMemory) {
   }
   EXPECT_TRUE(bPatternHolds);
   EXPECT_GE(nRead, kTotal);
-  EXPECT_LT(ResidentKiB() - nStart, 8 * 1024) << "KiB grown while reading 50 MiB";
+  // The body is not kept: memory grows by far less than what was read (a few MiB; more under
+  // AddressSanitizer, which holds freed blocks back for a while).
+  EXPECT_LT(ResidentKiB() - nStart, (long)(kTotal / 2 / 1024)) << "KiB grown while reading 50 MiB";
   EXPECT_TRUE(InternetCloseHandle(hRequest));
   InternetCloseHandle(hConnect);
 }

@@ -201,6 +201,14 @@ TEST_F(WinsockTest, ListenAcceptSelectAndShutdown) {
   EXPECT_TRUE(FD_ISSET(c1, &wr));
 
   EXPECT_TRUE(Readable(l, 2000));
+  // A second non-blocking connect is used without select once it has had time to finish.
+  SOCKET c3 = socket(AF_INET, SOCK_STREAM, 0);
+  ioctlsocket(c3, FIONBIO, &nOn);
+  Connect(c3, nPort);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(recv(c3, &c, 1, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  closesocket(c3);
   sockaddr_in peer;
   int nLen = sizeof peer;
   SOCKET a = accept(l, (sockaddr *)&peer, &nLen);
@@ -367,7 +375,7 @@ TEST_F(WinsockTest, NamesResolveThroughTheMachinesHostsFile) {
             "# the machine's own table\r\n"
             "127.0.0.1 updates.example.test upd  # comment\r\n"
             "10.1.2.3\tupdates.example.test\r\n"
-            "::1 ip6only.example.test\r\n"
+            "::1 ip6only.invalid\r\n"
             "127.0.0.2 3proxy.lan\r\n");
   hostent *h = gethostbyname("UPD");
   ASSERT_NE(h, nullptr);
@@ -393,7 +401,7 @@ TEST_F(WinsockTest, NamesResolveThroughTheMachinesHostsFile) {
   ASSERT_NE(h, nullptr);
   EXPECT_STREQ(inet_ntoa(*(in_addr *)h->h_addr), "10.9.8.7");
 
-  for (const char *pszName : {"no-such-host.invalid", "ip6only.example.test"}) {
+  for (const char *pszName : {"no-such-host.invalid", "ip6only.invalid"}) {
     EXPECT_EQ(gethostbyname(pszName), nullptr) << pszName;
     EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND) << pszName;
   }

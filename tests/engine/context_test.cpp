@@ -6,7 +6,7 @@
 #include "engine_fixture.h"
 #include "foundation/context.h"
 #include "foundation/setuplog.h"
-#include "foundation/sysenv.h"
+#include "foundation/regutil.h"
 
 namespace {
 

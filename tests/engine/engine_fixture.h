@@ -11,8 +11,17 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/setuplog.h"
+
 // The machine the test binary's global objects were built on.
 const char *ScratchMachineFolder();
+
+// True when the program's log holds an entry with exactly this text.
+inline bool SetupLogHas(const std::string &strText) {
+  for (size_t i = 0; i < g_SetupLog.GetCount(); ++i)
+    if (g_SetupLog.GetEntry(i).m_strText == strText) return true;
+  return false;
+}
 
 class EngineTest : public ::testing::Test {
 protected:

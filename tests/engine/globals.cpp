@@ -12,6 +12,7 @@
 #include "foundation/setuplog.h"
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
+#include "update/partrecord.h"
 #include "wizard/progress.h"
 
 namespace {
@@ -42,3 +43,7 @@ SGW32P g_Setup;
 DownloadManager g_DownloadManager(prgCallback);
 SetupLog g_SetupLog;
 PackageManagerPro g_PackageManager;
+PartRecord g_PartProgram(PART_PROGRAM, 2, 26);
+PartRecord g_PartRzb(PART_RZB, 28, 2);
+PartRecord g_PartNews(PART_NEWS, 30, 2);
+PartRecord g_PartSetup(PART_SETUP, 0, 2);

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <limits.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,11 +63,16 @@ protected:
   }
 
   // Runs the program with the command line after its name; returns its 32-bit exit code.
-  DWORD Run(const std::string &strArgs) {
+  DWORD Run(const std::string &strArgs) { return Finish(Start(strArgs)); }
+
+  // Starts the program; Finish waits for it and returns its exit code.
+  FILE *Start(const std::string &strArgs) {
     std::string strCmd = ShellQuote(BinaryDir() + "/compat/win32/w32run") + " --machine " + ShellQuote(m_strMachine) +
                          " --cmdline " + ShellQuote("tovaksetup " + strArgs) + " " +
                          ShellQuote(BinaryDir() + "/tovaksetup/tovaksetup") + " 2>&1";
-    FILE *f = popen(strCmd.c_str(), "r");
+    return popen(strCmd.c_str(), "r");
+  }
+  DWORD Finish(FILE *f) {
     if (!f) return 0xFFFFFFFF;
     std::string strOut;
     char buf[4096];
@@ -130,23 +137,25 @@ TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
 
 TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
   MakeProductFolders();
-  // Without the product and without an operation, the run installs; no installation exists yet.
-  EXPECT_EQ(Run("/silent /updsvcuser svc /updsvcpwd hunter2"), 0x20000019u);
+  // Without the product and without an operation, the run installs; its pages and steps are not
+  // part of the program yet.
+  EXPECT_EQ(Run("/silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Cmdline: /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
   EXPECT_FALSE(Contains(strLog, "hunter2"));
   EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Return code: 0x20000019 [Unknown error]")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x00000078 [This function is not supported on this system.]")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Operating system: WindowsXP ver 5.1, build 2600")) << strLog;
   EXPECT_TRUE(Contains(strLog, "GUID: ")) << strLog;
   // The second log is written at the configured verbosity, which leaves the debug lines out.
   std::string strData = DataLog();
-  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x20000019 [Unknown error]")) << strData;
+  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x00000078 [This function is not supported on this system.]"))
+      << strData;
   EXPECT_FALSE(Contains(strData, "Entered SetupProcess::Do")) << strData;
   // A silent run shows its final error.
-  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (20000019)\"")) << Transcript();
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
 }
 
 TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
@@ -162,8 +171,8 @@ TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
   EXPECT_FALSE(Contains(strLog, "Entered SetupProcess")) << strLog;
   EXPECT_EQ(Transcript(), "");  // very silent: the error is not shown
 
-  // Once the first run is gone, the next one runs.
-  EXPECT_EQ(Run("/update /verysilent"), 0x20000019u);
+  // Once the first run is gone, the next one runs (up to the download step, not built yet).
+  EXPECT_EQ(Run("/update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 TEST_F(RunTest, AnUnsafeOemIdRefusesTheCommandLine) {
@@ -172,6 +181,48 @@ TEST_F(RunTest, AnUnsafeOemIdRefusesTheCommandLine) {
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Refusing OEM id: ..\\..\\..\\WINDOWS")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Return code: 0x20000007 [Invalid command line.]")) << strLog;
+}
+
+TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
+  InstallProduct(342);
+  // The first run stops at its final error box while the transcript is locked, with the lock
+  // still held.
+  int fd = open(m_strTranscript.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  FILE *pFirst = Start("/update /silent");
+  ASSERT_NE(pFirst, nullptr);
+  HANDLE hSeen = nullptr;
+  for (int i = 0; i < 2000 && !hSeen; ++i) {
+    hSeen = OpenMutexA(SYNCHRONIZE, FALSE, "Global\\qtx_pro_setup_mutex");
+    if (!hSeen) usleep(5000);
+  }
+  ASSERT_NE(hSeen, nullptr) << "the first run never took the lock";
+  CloseHandle(hSeen);
+
+  EXPECT_EQ(Run("/update /verysilent"), 0x2000000au);
+  EXPECT_TRUE(Contains(SetupLog(), "Return code: 0x2000000A [Other instance of setup is already running.")) << SetupLog();
+
+  flock(fd, LOCK_UN);
+  close(fd);
+  // The first run ends with its own result: the download step is not part of the program yet.
+  EXPECT_EQ(Finish(pFirst), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
+}
+
+TEST_F(RunTest, DecliningTheRestartQuestionSavesNothing) {
+  MakeProductFolders();
+  WriteHost(DriveC(std::string(kProgramHost) + "/Setup/reboot.txt"), "");
+  std::string strScript = m_strRoot + "/script.txt";
+  WriteHost(strScript, "msgbox match=restarted IDNO\n");
+  setenv("W32_UI_SCRIPT", strScript.c_str(), 1);
+  EXPECT_EQ(Run(""), 0x20000012u);
+  EXPECT_TRUE(Contains(Transcript(), "answer=IDNO by=script:1")) << Transcript();
+  // No trace of an installation: neither the product's key nor setup.ini.
+  HKEY hKey;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &hKey), (LONG)ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(DriveC(std::string(kProgramHost) + "/Setup/setup.ini")));
+  EXPECT_TRUE(Contains(SetupLog(), "Return code: 0x20000012")) << SetupLog();
 }
 
 }  // namespace

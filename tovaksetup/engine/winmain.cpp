@@ -7,6 +7,7 @@
 #include "../foundation/context.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/filutil.h"
 #include "../foundation/sysenv.h"
 #include "../foundation/tempstorage.h"
 #include "../update/downloadmanager.h"
@@ -30,9 +31,9 @@ const DWORD kBannerStandard[2] = {24002, 24003};
 // ---- Steps of the run that belong to parts of the program not built yet.  Each one does
 // nothing for now; the run's result never claims what they would have done. ----
 
-// The run folder: making it (and removing the folders of earlier runs) comes with the run
-// folder handling; until then a run has a run folder only when "/sfxstorage" names one.
-void PrepareRunFolder(TempStorage &storage) { (void)storage; }
+// The run folder: the one "/sfxstorage" named, or a new one (the folders of earlier runs that no
+// running run holds are removed first).
+void PrepareRunFolder(TempStorage &storage) { CreateTempStorage(storage, g_Setup.m_strTempPath); }
 // The local host's name and address: the transfer client looks them up in internet runs.
 void LookUpLocalHost() {}
 // The components that a self-extracting package lacks, and the program files present: the
@@ -224,7 +225,10 @@ void WriteLogFiles(SGW32P &sg, DWORD dwResult) {
 // The end of every run, in its fixed order.  Returns the exit code.
 DWORD EndRun(SGW32P &sg) {
   DWORD &dwResult = sg.m_dwStatus;
-  if (!IsError(dwResult) && !SavesNoSettings(sg.m_nOperation)) sg.SaveSettings();
+  // A run stopped by the pending-restart question changed nothing: saving its settings would
+  // record an installation that never happened (and bring back the key of a product whose
+  // uninstallation waits for the restart).
+  if (!IsError(dwResult) && dwResult != RES_RESTART_PENDING && !SavesNoSettings(sg.m_nOperation)) sg.SaveSettings();
   if (sg.m_nOperation != INST_OP_UNINSTALL) WriteUpdateSummary(dwResult);
   if (dwResult == 0) dwResult = sg.m_bSomethingDone ? RES_SOMETHING_DONE : RES_NOTHING_DONE;
 

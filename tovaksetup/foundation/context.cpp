@@ -8,6 +8,8 @@
 
 #include "results.h"
 #include "setuplog.h"
+#include "filutil.h"
+#include "regutil.h"
 #include "sysenv.h"
 #include "textutil.h"
 
@@ -58,7 +60,7 @@ bool IsSafeOemId(const char *pszOemId) {
   // The id becomes a registry key name and part of a file name in the setup folder.  It is
   // scanned byte by byte, as registry paths are split: a trail byte 0x5C would separate keys.
   for (const unsigned char *p = (const unsigned char *)pszOemId; *p; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':' || *p < 0x20 || *p == 0x7F) return false;
+    if (strchr("\\/:*?\"<>|", *p) || *p < 0x20 || *p == 0x7F) return false;
   }
   return strstr(pszOemId, "..") == nullptr;
 }
@@ -219,12 +221,8 @@ int SGW32::GetString(UINT nId, char *pszBuffer, int nSize, WORD wLanguage) {
   return LoadStringLang(m_hInstance, nId, pszBuffer, nSize, wLanguage);
 }
 
-// The configuration readers and writers of the registry key, setup.ini and admin.ini are not
-// part of this program yet: they report that they did nothing.
-DWORD SGW32::ReadInstalled() { return ERROR_CALL_NOT_IMPLEMENTED; }
-DWORD SGW32::WriteProductRegistry() { return ERROR_CALL_NOT_IMPLEMENTED; }
-DWORD SGW32::WriteSetupIni() { return ERROR_CALL_NOT_IMPLEMENTED; }
-DWORD SGW32::ReadAdminIni() { return ERROR_CALL_NOT_IMPLEMENTED; }
+// The configuration readers and writers of the registry key, setup.ini, tovak4.ini and
+// admin.ini are in config.cpp.
 
 DWORD SGW32::SaveSettings() {
   DWORD dwResult = WriteProductRegistry();
@@ -333,7 +331,5 @@ void SGW32P::CheckIfInstalled() {
   g_SetupLog.Printf(LOG_NRM, LOGCAT_GENERAL, "SGW32P::CheckIfInstalled set m_bAlreadyInstalled to %d",
                m_bAlreadyInstalled ? 1 : 0);
 }
-
-DWORD SGW32P::ReadInstalled() { return SGW32::ReadInstalled(); }
 
 DWORD SGW32P::SaveSettings() { return SGW32::SaveSettings(); }

@@ -61,8 +61,9 @@ enum OsFlags {
 const char *GetOperationName(int nOperation);
 const char *GetDldSrcName(int nDldSrc);
 
-// True when an OEM id may name a registry key and be part of a file name: no "\", "/", ":",
-// "..", nor control characters.
+// True when an OEM id may name a registry key and be part of a file name: no "..", no path
+// separator, none of the characters a file name cannot hold (: * ? " < > |), no control
+// characters.
 bool IsSafeOemId(const char *pszOemId);
 
 class SG {
@@ -142,6 +143,10 @@ public:
   bool CheckIEVersion(UINT nMajor, UINT nMinor);
   // True when "admin.ini" exists in "%ADMINSRCPATH%".
   bool HasAdminIni();
+  // Takes the connection settings, the server order and the log verbosity that a section of an
+  // INI file gives (setup.ini's "Common", admin.ini's "Common.setupini"); what the section
+  // does not name stays as it is.  Returns 0.
+  DWORD ReadNetSettings(const char *pszSection, const char *pszFile);
   void SetOperation(int nOperation);
   void SetDldSrc(int nDldSrc);
 

@@ -7,7 +7,7 @@
 
 #include "../update/downloadmanager.h"
 #include "context.h"
-#include "sysenv.h"
+#include "regutil.h"
 #include "textutil.h"
 
 namespace {
@@ -146,10 +146,21 @@ std::string SG::ExpandMessageVars(std::string &strOut, const char *pszText) {
 
   const Movrel &client = g_DownloadManager.m_Client;
   std::string strName = client.m_strHost;
-  // The address is resolved by the transfer client in internet runs; until it has made a
-  // transfer it knows no server, and the name and address read "unknown".
+  // In internet runs the transfer client's server is resolved to its address (the host without
+  // a ":port" of the address); until the client has made a transfer it knows no server, and the
+  // name and address read "unknown".
   std::string strAddress = "unknown";
-  if (strName.empty() || m_nDldSrc != DLDSRC_INET) strName = "unknown";
+  if (strName.empty() || m_nDldSrc != DLDSRC_INET) {
+    strName = "unknown";
+  } else {
+    DWORD dwAddress = Movrel::ResolveHost(strName.substr(0, strName.find(':')).c_str());
+    if (dwAddress != (DWORD)-1) {
+      const BYTE *pb = (const BYTE *)&dwAddress;
+      char szAddress[32];
+      wsprintfA(szAddress, "%d.%d.%d.%d", pb[0], pb[1], pb[2], pb[3]);
+      strAddress = szAddress;
+    }
+  }
 
   ReplaceAll(strText, "%CURR_SERV_NAME%", strName.c_str());
   ReplaceAll(strText, "%CURR_SERV_PORT%", NumberText("%ld", client.m_nPort).c_str());

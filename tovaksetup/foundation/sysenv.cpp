@@ -8,80 +8,11 @@
 #include <vector>
 
 #include "context.h"
+#include "helperenv.h"
+#include "secutil.h"
 #include "setuplog.h"
+#include "tempstorage.h"
 #include "textutil.h"
-
-namespace {
-
-const char *ValueNameForLog(const char *pszValue) { return pszValue ? pszValue : ""; }
-
-// Opens the key for reading and asks whether the value exists.  Returns the Windows error; the
-// key is left open only on success.  The readers log a missing value each in its own form.
-DWORD OpenExistingValue(HKEY hRoot, const char *pszKey, const char *pszValue, bool bLog, bool bCodeInLog,
-                        HKEY *phKey) {
-  DWORD dwResult = (DWORD)RegOpenKeyExA(hRoot, pszKey, 0, KEY_READ, phKey);
-  if (dwResult != ERROR_SUCCESS) {
-    if (bLog) g_SetupLog.Printf(LOG_VRB, LOGCAT_REGISTRY, "Cannot open reg. key:%s", pszKey);
-    return dwResult;
-  }
-  DWORD dwType = 0, cbValue = 0;
-  dwResult = (DWORD)RegQueryValueExA(*phKey, pszValue, nullptr, &dwType, nullptr, &cbValue);
-  if (dwResult != ERROR_SUCCESS) {
-    if (bLog && bCodeInLog)
-      g_SetupLog.Printf(LOG_VRB, LOGCAT_REGISTRY, "Cannot get reg. key:%s, error code:0x%08X", pszKey, dwResult);
-    else if (bLog)
-      g_SetupLog.Printf(LOG_VRB, LOGCAT_REGISTRY, "Cannot get reg. key:%s", pszKey);
-    RegCloseKey(*phKey);
-  }
-  return dwResult;
-}
-
-}  // namespace
-
-DWORD regGetDword(HKEY hRoot, const char *pszKey, const char *pszValue, DWORD *pdwValue, bool bLog) {
-  HKEY hKey;
-  DWORD dwResult = OpenExistingValue(hRoot, pszKey, pszValue, bLog, true, &hKey);
-  if (dwResult != ERROR_SUCCESS) return dwResult;
-  DWORD dwValue = 0, dwType = 0, cbValue = sizeof(dwValue);
-  dwResult = (DWORD)RegQueryValueExA(hKey, pszValue, nullptr, &dwType, (BYTE *)&dwValue, &cbValue);
-  RegCloseKey(hKey);
-  if (dwResult != ERROR_SUCCESS) {
-    if (bLog)
-      g_SetupLog.Printf(LOG_MIN, LOGCAT_REGISTRY, "Cannot get reg. key:%s\\%s, error code:0x%08X", pszKey,
-                        ValueNameForLog(pszValue), dwResult);
-    return dwResult;
-  }
-  *pdwValue = dwValue;
-  if (bLog)
-    g_SetupLog.Printf(LOG_VRB, LOGCAT_REGISTRY, "Get registry: %s\\%s=%d", pszKey, ValueNameForLog(pszValue),
-                      (int)dwValue);
-  return ERROR_SUCCESS;
-}
-
-DWORD regGetString(HKEY hRoot, const char *pszKey, const char *pszValue, char *pszBuffer, DWORD nSize, bool bLog) {
-  HKEY hKey;
-  DWORD dwResult = OpenExistingValue(hRoot, pszKey, pszValue, bLog, false, &hKey);
-  if (dwResult != ERROR_SUCCESS) return dwResult;
-  memset(pszBuffer, 0, nSize);
-  DWORD dwType = 0, cbValue = nSize;
-  dwResult = (DWORD)RegQueryValueExA(hKey, pszValue, nullptr, &dwType, (BYTE *)pszBuffer, &cbValue);
-  RegCloseKey(hKey);
-  if (dwResult != ERROR_SUCCESS) {
-    if (bLog) g_SetupLog.Printf(LOG_MIN, LOGCAT_REGISTRY, "Cannot get reg. key:%s", pszKey);
-    return dwResult;
-  }
-  if (bLog) {
-    std::string strText(pszBuffer, strnlen(pszBuffer, nSize));
-    g_SetupLog.Printf(LOG_VRB, LOGCAT_REGISTRY, "Get registry: %s\\%s=%s", pszKey, ValueNameForLog(pszValue),
-                      strText.c_str());
-  }
-  return ERROR_SUCCESS;
-}
-
-bool filExists(const char *pszPath) {
-  if (GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES) return true;
-  return GetLastError() == ERROR_ACCESS_DENIED;
-}
 
 bool sysGetUserAndDomain(char *pszUser, DWORD nUserSize, char *pszDomain, DWORD nDomainSize) {
   DWORD nUser = nUserSize;
@@ -109,21 +40,36 @@ bool sysGetUserAndDomain(char *pszUser, DWORD nUserSize, char *pszDomain, DWORD 
   return true;
 }
 
-DWORD secEnablePrivilege(const char *pszPrivilege) {
-  HANDLE hToken;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken))
-    return GetLastError();
-  TOKEN_PRIVILEGES tp;
-  tp.PrivilegeCount = 1;
-  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  DWORD dwResult = ERROR_SUCCESS;
-  if (!LookupPrivilegeValueA(nullptr, pszPrivilege, &tp.Privileges[0].Luid))
-    dwResult = GetLastError();
-  else if (!AdjustTokenPrivileges(hToken, FALSE, &tp, 0, nullptr, nullptr))
-    dwResult = GetLastError();
-  CloseHandle(hToken);
-  return dwResult;
+namespace {
+
+void SetupLogLine(void *, int nLevel, int nCategory, const char *pszText) { g_SetupLog.Add(nLevel, nCategory, pszText); }
+
+bool SetupCheckOs(void *, DWORD dwMask) { return g_Setup.CheckOs(dwMask); }
+
+int SetupFolderAccess(void *, const char *pszFolder) {
+  FolderZones zones;
+  g_Setup.ExpandPath(zones.strData, "%RWPATH%");
+  g_Setup.ExpandPath(zones.strSetup, "%SETUPPATH%");
+  g_Setup.ExpandPath(zones.strAdmin, "%ADMINPATH%");
+  bool bMadeRunFolder = RunFolderMadeByThisRun();
+  if (bMadeRunFolder) zones.strRun = g_Setup.m_strTempPath;
+  zones.named.push_back(g_Setup.m_strProgramPath);
+  if (!bMadeRunFolder && !g_Setup.m_strTempPath.empty()) zones.named.push_back(g_Setup.m_strTempPath);
+  return ZoneFolderAccess(pszFolder, zones);
 }
+
+// Renames and deletions at the next restart come with the restart operations; until they plug in
+// here, a deletion is done at once or fails with its error.
+const HelperEnv kSetupHelpers = {nullptr, SetupLogLine, SetupCheckOs, SetupFolderAccess, nullptr, nullptr};
+
+}  // namespace
+
+void sysUseSetupHelpers() { SetHelperEnv(&kSetupHelpers); }
+
+namespace {
+// The helpers of the setup program log into the setup log from the start of the process.
+const bool g_bSetupHelpers = (sysUseSetupHelpers(), true);
+}  // namespace
 
 DWORD sysLogEnvironment() {
   srand(GetTickCount());

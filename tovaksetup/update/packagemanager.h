@@ -8,13 +8,9 @@
 #include <string>
 
 #include "../foundation/bitset.h"
+#include "tables.h"
 
-// The parts of the product; part sets are bit sets of 1 << type.
-enum PartType { PART_PROGRAM = 0, PART_RZB = 1, PART_NEWS = 2, PART_SETUP = 3, PART_COUNT = 4 };
-
-#define COMPONENT_COUNT 38
-#define PACKAGE_COUNT 32
-#define PROGRAM_FILE_COUNT 314
+class PartRecord;
 
 class PackageManager {
 public:
@@ -32,6 +28,32 @@ public:
         m_Packages(PACKAGE_COUNT, false),
         m_SfxMissing(COMPONENT_COUNT, false),
         m_ExistingFiles(PROGRAM_FILE_COUNT, false) {}
+  ~PackageManagerPro() override;  // frees the package infos
+
+  // Selections of components, program files and packages (selection.cpp).  A component is
+  // selectable when the self-extracting source has it and it passes the tests asked for: the
+  // system, the edition, the UI language.
+  bool IsComponentSelectable(int nComponent, bool bLanguage, bool bSystem, bool bEdition);
+  // Adds a component with what it requires (as far as that is selectable on this system).
+  void SelectComponent(BitSet &components, int nComponent);
+  // Removes a component with what depends on it.
+  void DeselectComponent(BitSet &components, int nComponent);
+  // The components of the install types of the mask (0x4, 0x8, 0x10); none without the
+  // program part.  Returns 0.
+  DWORD SelectByInstallType(BitSet &components, const BitSet &parts, DWORD dwTypeMask);
+  void ComponentsToFiles(BitSet &files, const BitSet &components);
+  void FilesToPackages(BitSet &packages, const BitSet &files);
+  void FilterOutExistingFiles(BitSet &files, const BitSet &existing);
+
+  // The product information file and the part files in the storage folder (prodinfo.cpp).
+  DWORD LoadProdFile();
+  DWORD LatestPartInfo(const BYTE *pData, DWORD dwLength);  // the data of one "PART" chunk
+  void SetPartsToInstall();
+  DWORD LoadAllPartsRzks();
+  DWORD LoadPartFile(PartRecord &part);
+  DWORD LoadPackageInfo(const BYTE *pData, DWORD dwLength);  // the data of one "PKG2" chunk
+  void FreePackageInfos();
+  DWORD ProdFileTime();
 
   BitSet m_Components;            // selected components
   BitSet m_PartSet;               // parts to work on
@@ -45,5 +67,10 @@ public:
 
 // The program's one package manager (defined with the program's other global objects).
 extern PackageManagerPro g_PackageManager;
+
+// SelectComponent of the program's package manager.
+inline void SelectComponent(BitSet &components, int nComponent) {
+  g_PackageManager.SelectComponent(components, nComponent);
+}
 
 #endif

@@ -96,11 +96,12 @@ W32API_FN BOOL W32EnumPendingOperations(W32PendingProc pfnOperation, void *pCont
    cleared; a failed operation is only reported. */
 W32API_FN BOOL W32SimulateRestart(W32PendingProc pfnOperation, void *pContext);
 
-/* The registry.  A machine's registry is "registry.db" in its folder (hives loaded with
-   RegLoadKey are files of their own).  pszFolder NULL means the current machine. */
+/* ---- The registry ("registry.db" in the machine folder; hives loaded with RegLoadKey are files
+   of their own).  pszFolder NULL means the current machine. ---- */
 /* A handle to a predefined key (HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_USER,
    HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG) of the machine in another folder, for tools and tests:
-   every Reg* function works on it, with full access; close it with RegCloseKey. */
+   every Reg* function works on it, with full access; close it with RegCloseKey.  Its
+   HKEY_CURRENT_USER is the profile user's, once the machine's registry has been used. */
 W32API_FN LONG W32RegConnectMachine(const char *pszFolder, HKEY hKey, PHKEY phkResult);
 /* Writes the registry (pszKey NULL: HKEY_LOCAL_MACHINE and HKEY_USERS), or a key with
    everything below it ("HKEY_LOCAL_MACHINE\Software\X", also "HKLM\..."), as a .reg text in
@@ -110,7 +111,8 @@ W32API_FN LONG W32RegConnectMachine(const char *pszFolder, HKEY hKey, PHKEY phkR
 #define W32_REG_TEXT_UTF8 0x1
 W32API_FN BOOL W32RegExport(const char *pszFolder, const char *pszKey, const char *pszFile, DWORD dwFlags);
 /* Reads a .reg text ("Windows Registry Editor Version 5.00" in UTF-16LE or UTF-8, or
-   "REGEDIT4") into the registry.  On a failure *pdwLine (when given) is the line at fault. */
+   "REGEDIT4" in the ANSI code page) into the registry.  On a failure *pdwLine (when given) is
+   the line at fault, 0 when the file could not be read. */
 W32API_FN BOOL W32RegImport(const char *pszFolder, const char *pszFile, DWORD *pdwLine);
 
 /* ---- Resources ----

@@ -338,4 +338,92 @@ W32API_FN PSID_IDENTIFIER_AUTHORITY WINAPI GetSidIdentifierAuthority(PSID pSid);
 #define LookupAccountSid LookupAccountSidA
 #define LookupAccountName LookupAccountNameA
 
+/* ---- Security descriptors, access lists and object security ----
+   Files and folders of the machine's drives keep their security beside them (explicit entries;
+   the inherited ones come from the folders above); a user who is no administrator is held to it. */
+W32API_FN BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
+W32API_FN BOOL WINAPI IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor);
+W32API_FN DWORD WINAPI GetSecurityDescriptorLength(PSECURITY_DESCRIPTOR pSecurityDescriptor);
+W32API_FN BOOL WINAPI GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                                   PSECURITY_DESCRIPTOR_CONTROL pControl, LPDWORD lpdwRevision);
+W32API_FN BOOL WINAPI SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                                   SECURITY_DESCRIPTOR_CONTROL ControlBitsOfInterest,
+                                                   SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet);
+W32API_FN BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent,
+                                                PACL *pDacl, LPBOOL lpbDaclDefaulted);
+W32API_FN BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent,
+                                                PACL pDacl, BOOL bDaclDefaulted);
+W32API_FN BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID *pOwner,
+                                                 LPBOOL lpbOwnerDefaulted);
+W32API_FN BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner,
+                                                 BOOL bOwnerDefaulted);
+W32API_FN BOOL WINAPI GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID *pGroup,
+                                                 LPBOOL lpbGroupDefaulted);
+W32API_FN BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pGroup,
+                                                 BOOL bGroupDefaulted);
+W32API_FN BOOL WINAPI MakeSelfRelativeSD(PSECURITY_DESCRIPTOR pAbsoluteSecurityDescriptor,
+                                         PSECURITY_DESCRIPTOR pSelfRelativeSecurityDescriptor, LPDWORD lpdwBufferLength);
+W32API_FN BOOL WINAPI InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision);
+W32API_FN BOOL WINAPI IsValidAcl(PACL pAcl);
+W32API_FN BOOL WINAPI GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationLength,
+                                        ACL_INFORMATION_CLASS dwAclInformationClass);
+W32API_FN BOOL WINAPI AddAce(PACL pAcl, DWORD dwAceRevision, DWORD dwStartingAceIndex, LPVOID pAceList,
+                             DWORD nAceListLength);
+W32API_FN BOOL WINAPI DeleteAce(PACL pAcl, DWORD dwAceIndex);
+W32API_FN BOOL WINAPI GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID *pAce);
+W32API_FN BOOL WINAPI AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
+W32API_FN BOOL WINAPI AddAccessAllowedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
+                                            PSID pSid);
+W32API_FN BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
+W32API_FN BOOL WINAPI AddAccessDeniedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
+                                           PSID pSid);
+W32API_FN void WINAPI MapGenericMask(PDWORD AccessMask, PGENERIC_MAPPING GenericMapping);
+W32API_FN BOOL WINAPI SetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                                       PSECURITY_DESCRIPTOR pSecurityDescriptor);
+W32API_FN BOOL WINAPI GetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                                       PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength,
+                                       LPDWORD lpnLengthNeeded);
+#define SetFileSecurity SetFileSecurityA
+#define GetFileSecurity GetFileSecurityA
+
+/* ---- The process heap ---- */
+#define HEAP_NO_SERIALIZE 0x00000001
+#define HEAP_GENERATE_EXCEPTIONS 0x00000004
+#define HEAP_ZERO_MEMORY 0x00000008
+#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
+W32API_FN HANDLE WINAPI GetProcessHeap(void);
+W32API_FN LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+W32API_FN LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
+W32API_FN BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
+W32API_FN SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+
+/* ---- Initialization files ----
+   Read afresh on every call.  A file name without a folder is a file of the Windows folder.
+   Lists (a NULL section lists the sections, a NULL key the keys of a section) are texts each
+   ended by a NUL, with one more NUL at the end; a list cut to the buffer returns nSize - 2, a
+   cut value nSize - 1.  A write changes only the lines it must; new lines end with CR LF; it
+   creates the file but not its folder.  A NULL value deletes the key, a NULL key the section. */
+W32API_FN DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+W32API_FN UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
+W32API_FN DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize,
+                                                 LPCSTR lpFileName);
+W32API_FN DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName);
+W32API_FN BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                                 LPCSTR lpFileName);
+W32API_FN BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
+W32API_FN DWORD WINAPI GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                         LPSTR lpReturnedString, DWORD nSize);
+W32API_FN UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault);
+W32API_FN BOOL WINAPI WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString);
+#define GetPrivateProfileString GetPrivateProfileStringA
+#define GetPrivateProfileInt GetPrivateProfileIntA
+#define GetPrivateProfileSection GetPrivateProfileSectionA
+#define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA
+#define WritePrivateProfileString WritePrivateProfileStringA
+#define WritePrivateProfileSection WritePrivateProfileSectionA
+#define GetProfileString GetProfileStringA
+#define GetProfileInt GetProfileIntA
+#define WriteProfileString WriteProfileStringA
+
 #endif

@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "filemeta.h"
 #include "machine.h"
+#include "security.h"
 #include "share.h"
 
 #include <dirent.h>
@@ -154,6 +155,10 @@ DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShar
     if (req.bCreate && req.bExclusive) return ERROR_FILE_EXISTS;
     if ((bWrite || req.bTruncate) && IsReadOnly(m.st)) return ERROR_ACCESS_DENIED;
     if (m.trailingSlash) return ERROR_INVALID_NAME;
+    dwErr = sec::CheckFileAccess(m, ((dwAccess & kShareRead) ? FILE_READ_DATA : 0) |
+                                        ((dwAccess & kShareWrite) || req.bTruncate ? FILE_WRITE_DATA : 0) |
+                                        ((dwAccess & kShareDelete) ? DELETE : 0));
+    if (dwErr != ERROR_SUCCESS) return dwErr;
     // Overwriting a hidden or system file needs those attributes asked for.
     if (req.bTruncate && (FileAttributesOf(m) & kHiddenSystem & ~req.dwAttributes)) return ERROR_ACCESS_DENIED;
     // The share check comes first: a refused open must not truncate the file.
@@ -166,6 +171,8 @@ DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShar
     if (!m.parentExists) return ERROR_PATH_NOT_FOUND;
     if (!req.bCreate) return ERROR_FILE_NOT_FOUND;
     if (m.trailingSlash) return ERROR_INVALID_NAME;
+    dwErr = sec::CheckCreateAccess(m, false);
+    if (dwErr != ERROR_SUCCESS) return dwErr;
     fd = open(m.host.c_str(), nFlags | O_CREAT | O_EXCL, req.bReadOnlyNew ? 0444 : 0666);
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0) {
@@ -179,6 +186,7 @@ DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShar
       }
       DWORD dwAttr = (req.dwAttributes & kNewFileAttributes) | FILE_ATTRIBUTE_ARCHIVE;
       NoteCreated(m.host, dwAttr, dwAttr != FILE_ATTRIBUTE_ARCHIVE);
+      sec::NoteCreatedObject(m, nullptr);
     }
   }
   if (fd < 0) {
@@ -197,6 +205,8 @@ DWORD DeleteFilePath(const char *pszPath, bool bCheckShares) {
   if (dwErr != ERROR_SUCCESS) return dwErr;
   if (!m.exists) return MissingError(m);
   if (S_ISDIR(m.st.st_mode) || IsReadOnly(m.st)) return ERROR_ACCESS_DENIED;
+  dwErr = sec::CheckDeleteAccess(m);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
   if (bCheckShares) {
     dwErr = CheckShare(m.st, kShareDelete);  // open elsewhere without FILE_SHARE_DELETE
     if (dwErr != ERROR_SUCCESS) return dwErr;
@@ -211,6 +221,8 @@ DWORD RemoveFolderPath(const char *pszPath) {
   DWORD dwErr = MapPath(pszPath, &m);
   if (dwErr != ERROR_SUCCESS) return dwErr;
   if (!m.exists) return MissingError(m);
+  dwErr = sec::CheckDeleteAccess(m);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
   if (IsLink(m.host)) {
     // A link to a folder goes itself; what it points to is never touched.
     if (!S_ISDIR(m.st.st_mode)) return ERROR_DIRECTORY;
@@ -238,6 +250,11 @@ DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
   if (!from.exists) return MissingError(from);
   if (!to.parentExists) return ERROR_PATH_NOT_FOUND;
   bool bFromDir = S_ISDIR(from.st.st_mode) && !IsLink(from.host);
+  if (bCheckShares) {  // the restart's own moves are the system's
+    dwErr = sec::CheckDeleteAccess(from);
+    if (dwErr == ERROR_SUCCESS) dwErr = to.exists ? sec::CheckDeleteAccess(to) : sec::CheckCreateAccess(to, bFromDir);
+    if (dwErr != ERROR_SUCCESS) return dwErr;
+  }
   if (!bFromDir && bCheckShares && CheckShare(from.st, kShareDelete) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
   std::string strTarget = to.host;
   if (to.exists) {
@@ -294,6 +311,9 @@ DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyP
     if (CheckShare(to.st, kShareWrite) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
   }
   if (CheckShare(from.st, kShareRead) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
+  dwErr = sec::CheckFileAccess(from, FILE_READ_DATA);
+  if (dwErr == ERROR_SUCCESS) dwErr = to.exists ? sec::CheckFileAccess(to, FILE_WRITE_DATA) : sec::CheckCreateAccess(to, false);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
   int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return WinErrorFromHost(errno);
   // Copy beside the target and rename it into place: the target is whole or untouched.
@@ -305,6 +325,7 @@ DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyP
     unlink(strTemp.c_str());
   }
   if (dwErr == ERROR_SUCCESS) NoteCopied(from.host, to.host, !to.exists);
+  if (dwErr == ERROR_SUCCESS && !to.exists) sec::NoteCreatedObject(to, nullptr);
   return dwErr;
 }
 
@@ -344,15 +365,18 @@ W32API_FN BOOL WINAPI CopyFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNam
   return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
 }
 
-W32API_FN BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+W32API_FN BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   MappedPath m;
   DWORD dwErr = MapPath(lpPathName, &m);
   if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
   if (m.exists) return WinFail(ERROR_ALREADY_EXISTS);
   if (!m.parentExists) return WinFail(ERROR_PATH_NOT_FOUND);
+  dwErr = sec::CheckCreateAccess(m, true);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
   if (mkdir(m.host.c_str(), 0777) != 0)
     return WinFail(errno == EEXIST ? ERROR_ALREADY_EXISTS : WinErrorFromHost(errno, m.parentExists));
   NoteCreated(m.host);
+  sec::NoteCreatedObject(m, lpSecurityAttributes);
   return TRUE;
 }
 
@@ -376,6 +400,7 @@ W32API_FN BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttribut
   MappedPath m;
   DWORD dwErr = MapPath(lpFileName, &m);
   if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
+  if (dwErr == ERROR_SUCCESS) dwErr = sec::CheckFileAccess(m, FILE_WRITE_ATTRIBUTES);
   if (dwErr == ERROR_SUCCESS) dwErr = SetFileAttributesOf(m, dwFileAttributes);
   return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
 }

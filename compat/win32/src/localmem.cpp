@@ -132,3 +132,42 @@ W32API_FN LPVOID WINAPI GlobalLock(HANDLE hMem) { return Lock(hMem); }
 W32API_FN BOOL WINAPI GlobalUnlock(HANDLE hMem) { return Unlock(hMem); }
 W32API_FN SIZE_T WINAPI GlobalSize(HANDLE hMem) { return Size(hMem); }
 W32API_FN HANDLE WINAPI GlobalHandle(LPCVOID pMem) { return HandleOf(pMem); }
+
+// The process heap is the same heap: one pseudo handle names it.
+namespace {
+
+HANDLE ProcessHeapHandle() { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x00140000)); }
+
+bool IsProcessHeap(HANDLE hHeap) {
+  if (hHeap == ProcessHeapHandle()) return true;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return false;
+}
+
+}  // namespace
+
+W32API_FN HANDLE WINAPI GetProcessHeap(void) { return ProcessHeapHandle(); }
+
+W32API_FN LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  if (!IsProcessHeap(hHeap)) return nullptr;
+  return Allocate((dwFlags & HEAP_ZERO_MEMORY) ? LMEM_ZEROINIT : 0, dwBytes);
+}
+
+W32API_FN LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
+  if (!IsProcessHeap(hHeap)) return nullptr;
+  UINT uFlags = (dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) ? 0 : LMEM_MOVEABLE;
+  if (dwFlags & HEAP_ZERO_MEMORY) uFlags |= LMEM_ZEROINIT;
+  return Reallocate(lpMem, dwBytes, uFlags);
+}
+
+W32API_FN BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem) {
+  if (!IsProcessHeap(hHeap)) return FALSE;
+  return Free(lpMem) == nullptr ? TRUE : FALSE;
+}
+
+W32API_FN SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
+  if (!IsProcessHeap(hHeap)) return SIZE_T(-1);
+  std::lock_guard<std::mutex> lock(g_heapLock);
+  Block *pBlock = Find(const_cast<void *>(lpMem));
+  return pBlock ? pBlock->nSize : SIZE_T(-1);
+}

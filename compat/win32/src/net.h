@@ -1,8 +1,8 @@
 // Networking for the layer's own code: the host's sockets behind Winsock, name resolution with
 // the machine's host table, and the time limits of the layer's network calls.
 //
-// The Winsock functions (src/winsock.cpp) see only Windows' types; the host's socket headers are
-// used in src/winsock_host.cpp alone, behind the functions declared here.
+// The Winsock functions (src/winsock.cpp) see only Windows' types; their host socket calls are
+// made in src/winsock_host.cpp, behind the functions declared here.
 #ifndef W32_SRC_NET_H
 #define W32_SRC_NET_H
 
@@ -38,7 +38,8 @@ struct HostInfo {
 
 // Resolves a name as the machine does: a dotted address, the machine's host table (the hosts
 // file of the Windows installation), the machine's computer name and "localhost" (127.0.0.1),
-// then the host's resolver.  Returns 0 or the Winsock error (11001 WSAHOST_NOT_FOUND ...).
+// then the host's resolver (not for names under "invalid", which never exist).  Returns 0 or the
+// Winsock error (11001 WSAHOST_NOT_FOUND ...).
 int ResolveName(const std::string &strName, HostInfo *pOut);
 
 // Reads a dotted address as inet_addr does: "a.b.c.d", "a.b.c", "a.b" or "a", each part decimal,

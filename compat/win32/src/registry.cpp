@@ -14,10 +14,10 @@
 // tree and access rights are not checked.
 #include "registry.h"
 
-#include "errors.h"
 #include "machine.h"
 #include "paths.h"
 #include "registry_store.h"
+#include "security.h"
 #include "token.h"
 
 #include <limits.h>
@@ -28,7 +28,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -352,6 +351,27 @@ struct WalkOptions {
   std::string strClass;
 };
 
+// The keys from a key up to its store's root, nearest first, with the security each keeps.
+DWORD ChainOf(Store &store, int64_t id, std::vector<KeyLevel> *pChain) {
+  pChain->clear();
+  while (id) {
+    KeyRow row;
+    if (DWORD dw = store.GetKey(id, &row)) return dw;
+    KeyLevel level;
+    level.strName = row.name;
+    if (DWORD dw = store.GetSecurity(id, &level.strSecurity)) return dw;
+    pChain->push_back(std::move(level));
+    id = row.parent;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Does a list set on a key or above it let a limited user have rights the zone would refuse?
+bool ListGrants(Store &store, int64_t id, bool bHive, REGSAM access) {
+  std::vector<KeyLevel> chain;
+  return ChainOf(store, id, &chain) == ERROR_SUCCESS && sec::KeyChainGrants(chain, bHive, access);
+}
+
 // Finds the path of keys below a key of a store; with bCreate makes the missing ones.  Before a
 // key is made, a limited user's rights and the rule of volatile parents are checked; the first
 // key made directly below the handle's own key needs the handle's KEY_CREATE_SUB_KEY right.
@@ -362,7 +382,8 @@ DWORD WalkStore(Store &store, int64_t *pId, const std::vector<std::string> &name
     DWORD dw = store.FindChild(*pId, names[i], &key);
     if (dw == ERROR_FILE_NOT_FOUND && opt.bCreate) {
       if (c.bNT) {
-        if (c.bLimited && IsProtected(zone)) return ERROR_ACCESS_DENIED;
+        if (c.bLimited && IsProtected(zone) && !ListGrants(store, *pId, zone == Zone::kHive, KEY_CREATE_SUB_KEY))
+          return ERROR_ACCESS_DENIED;
         if (i == nFirst && !(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         KeyRow parent;
         if ((dw = store.GetKey(*pId, &parent))) return dw;
@@ -652,7 +673,9 @@ LSTATUS OpenOrCreate(HKEY hKey, const char *pszSubKey, REGSAM sam, const WalkOpt
   const Call &c = call.c;
   Located &loc = call.loc;
   REGSAM access = GrantedAccess(sam, c, loc.key.zone);
-  if (c.bNT && c.bLimited && IsProtected(loc.key.zone) && (access & kWriteRights)) return ERROR_ACCESS_DENIED;
+  if (c.bNT && c.bLimited && IsProtected(loc.key.zone) && (access & kWriteRights) &&
+      !ListGrants(*loc.store, loc.key.id, !loc.key.hiveFile.empty(), access & kWriteRights))
+    return ERROR_ACCESS_DENIED;
   if (DWORD dw = loc.Commit()) return LSTATUS(dw);
   loc.key.access = access;
   *phkResult = NewHandle(loc.key);
@@ -790,6 +813,33 @@ DWORD CreateRegistry(const std::string &strFolder, const W32Profile &profile) {
 }
 
 
+DWORD KeySecurityChain(HKEY hKey, ACCESS_MASK needed, std::vector<KeyLevel> *pChain, bool *pbHive) {
+  Call current = CurrentCall();
+  std::lock_guard<std::mutex> lock(g_lock);
+  KeyObject base;
+  Call c;
+  if (DWORD dw = StartCall(hKey, current, needed, &base, &c)) return dw;
+  Located loc;
+  if (DWORD dw = Locate(c, base, {}, WalkOptions(), &loc)) return dw;
+  *pbHive = !loc.key.hiveFile.empty();
+  if (DWORD dw = ChainOf(*loc.store, loc.key.id, pChain)) return dw;
+  return loc.Commit();
+}
+
+DWORD SetKeySecurityText(HKEY hKey, ACCESS_MASK needed, const std::string &strSecurity) {
+  Call current = CurrentCall();
+  std::lock_guard<std::mutex> lock(g_lock);
+  KeyObject base;
+  Call c;
+  if (DWORD dw = StartCall(hKey, current, needed, &base, &c)) return dw;
+  WalkOptions opt;
+  opt.bWrite = true;
+  Located loc;
+  if (DWORD dw = Locate(c, base, {}, opt, &loc)) return dw;
+  if (DWORD dw = loc.store->SetSecurity(loc.key.id, strSecurity)) return dw;
+  return loc.Commit();
+}
+
 DWORD ClearVolatileKeys(const std::string &strFolder) {
   std::unique_ptr<Store> store;
   DWORD dw = Store::Open(strFolder + "/" + kRegistryFile, true, false, 1252, &store);
@@ -865,7 +915,8 @@ W32API_FN LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   Located &loc = call.loc;
   if (DWORD dw = CheckDeletable(loc)) return LSTATUS(dw);
   if (c.bNT) {
-    if (c.bLimited && IsProtected(loc.key.zone)) return ERROR_ACCESS_DENIED;
+    if (c.bLimited && IsProtected(loc.key.zone) && !ListGrants(*loc.store, loc.key.id, !loc.key.hiveFile.empty(), DELETE))
+      return ERROR_ACCESS_DENIED;
     DWORD dwChildren = 0;
     if (DWORD dw = loc.store->CountChildren(loc.key.id, &dwChildren)) return LSTATUS(dw);
     if (dwChildren) return ERROR_ACCESS_DENIED;  // Windows NT deletes only keys without sub-keys

@@ -15,6 +15,9 @@ namespace {
 // A call waits this long for another process's write to end before it fails.
 constexpr int kBusyTimeoutMs = 30000;
 
+// The security kept with keys (added after the first stores: older stores get it when opened).
+#define KEY_SECURITY_TABLE "CREATE TABLE IF NOT EXISTS key_security(key INTEGER PRIMARY KEY, sd TEXT NOT NULL)"
+
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE IF NOT EXISTS key(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
@@ -26,7 +29,8 @@ const char kSchema[] =
     "CREATE INDEX IF NOT EXISTS value_order ON value(key, seq);"
     "CREATE TABLE IF NOT EXISTS hive(root INTEGER NOT NULL, fold TEXT NOT NULL, name TEXT NOT NULL,"
     " file TEXT NOT NULL, PRIMARY KEY(root, fold));"
-    "INSERT OR IGNORE INTO meta(name, value) VALUES('format', '1');";
+    "INSERT OR IGNORE INTO meta(name, value) VALUES('format', '1');"
+    KEY_SECURITY_TABLE ";";
 
 DWORD ErrorFromSqlite(int rc) {
   switch (rc & 0xFF) {
@@ -146,6 +150,12 @@ DWORD Store::Open(const std::string &strPath, bool bMain, bool bCreate, UINT nCo
       return dw;
     }
     if (pbNew) *pbNew = true;
+  }
+  if (nOurs) {
+    if (DWORD dw = store->Exec(KEY_SECURITY_TABLE)) {
+      store->Rollback();
+      return dw;
+    }
   }
   if (pbNew && *pbNew) {
     // The caller fills a new store inside this transaction and commits it.
@@ -312,6 +322,10 @@ DWORD Store::DeleteTree(int64_t id) {
   if (!st) return ERROR_REGISTRY_IO_FAILED;
   sqlite3_bind_int64(st, 1, id);
   if (DWORD dw = StepDone(st)) return dw;
+  st = Prepare(TREE_OF_KEY "DELETE FROM key_security WHERE key IN (SELECT id FROM tree)");
+  if (!st) return ERROR_REGISTRY_IO_FAILED;
+  sqlite3_bind_int64(st, 1, id);
+  if (DWORD dw = StepDone(st)) return dw;
   st = Prepare(TREE_OF_KEY "DELETE FROM key WHERE id IN (SELECT id FROM tree)");
   if (!st) return ERROR_REGISTRY_IO_FAILED;
   sqlite3_bind_int64(st, 1, id);
@@ -382,6 +396,27 @@ DWORD Store::GetMeta(const std::string &strName, std::string *pValue) {
   if (!st) return ERROR_REGISTRY_IO_FAILED;
   BindText(st, 1, strName);
   return ReadRow(st, pValue, [](sqlite3_stmt *s, std::string *p) { *p = ColumnBytes(s, 0); });
+}
+
+DWORD Store::GetSecurity(int64_t key, std::string *pSecurity) {
+  sqlite3_stmt *st = Prepare("SELECT sd FROM key_security WHERE key = ?");
+  if (!st) return ERROR_REGISTRY_IO_FAILED;
+  sqlite3_bind_int64(st, 1, key);
+  DWORD dw = ReadRow(st, pSecurity, [](sqlite3_stmt *s, std::string *p) { *p = ColumnBytes(s, 0); });
+  if (dw == ERROR_FILE_NOT_FOUND) {
+    pSecurity->clear();
+    return ERROR_SUCCESS;
+  }
+  return dw;
+}
+
+DWORD Store::SetSecurity(int64_t key, const std::string &strSecurity) {
+  sqlite3_stmt *st = Prepare(strSecurity.empty() ? "DELETE FROM key_security WHERE key = ?1"
+                                                 : "INSERT OR REPLACE INTO key_security(key, sd) VALUES(?1, ?2)");
+  if (!st) return ERROR_REGISTRY_IO_FAILED;
+  sqlite3_bind_int64(st, 1, key);
+  if (!strSecurity.empty()) BindText(st, 2, strSecurity);
+  return StepDone(st);
 }
 
 DWORD Store::SetMeta(const std::string &strName, const std::string &strValue) {

@@ -91,6 +91,10 @@ public:
   DWORD SetValue(int64_t key, const std::string &strName, DWORD dwType, const std::string &strData);
   DWORD DeleteValue(int64_t key, const std::string &strName);  // ERROR_FILE_NOT_FOUND
 
+  // The security a key keeps ("" when none; an empty text removes it).
+  DWORD GetSecurity(int64_t key, std::string *pSecurity);
+  DWORD SetSecurity(int64_t key, const std::string &strSecurity);
+
   // Facts a store keeps about itself ("user": the key of the profile's user below USER).
   DWORD GetMeta(const std::string &strName, std::string *pValue);  // ERROR_FILE_NOT_FOUND
   DWORD SetMeta(const std::string &strName, const std::string &strValue);

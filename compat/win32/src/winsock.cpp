@@ -204,6 +204,13 @@ int FinishConnect(Socket &sock) {
   return nError;
 }
 
+// A non-blocking connect may have finished without select seeing it: look once, without waiting.
+void Settle(Socket &sock) {
+  if (sock.m_state != Socket::kConnecting) return;
+  struct pollfd pfd = {sock.m_fd, POLLOUT, 0};
+  if (poll(&pfd, 1, 0) > 0) FinishConnect(sock);
+}
+
 struct HostBuffer {
   struct hostent entry;
   net::HostInfo info;
@@ -356,6 +363,7 @@ W32API_FN SOCKET WINAPI accept(SOCKET s, struct sockaddr *addr, int *addrlen) {
 W32API_FN int WINAPI send(SOCKET s, const char *buf, int len, int flags) {
   std::shared_ptr<Socket> p = Lookup(s);
   if (!p) return SOCKET_ERROR;
+  Settle(*p);
   if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
   if (flags & ~(MSG_OOB | MSG_DONTROUTE)) return Fail(WSAEOPNOTSUPP);
   if (p->m_bShutSend) return Fail(WSAESHUTDOWN);
@@ -378,6 +386,7 @@ W32API_FN int WINAPI send(SOCKET s, const char *buf, int len, int flags) {
 W32API_FN int WINAPI recv(SOCKET s, char *buf, int len, int flags) {
   std::shared_ptr<Socket> p = Lookup(s);
   if (!p) return SOCKET_ERROR;
+  Settle(*p);
   if (len < 0 || (!buf && len > 0)) return Fail(WSAEFAULT);
   if (flags & ~(MSG_OOB | MSG_PEEK)) return Fail(WSAEOPNOTSUPP);
   if (p->IsStream() && p->m_state != Socket::kConnected) return Fail(WSAENOTCONN);
@@ -394,6 +403,7 @@ W32API_FN int WINAPI recv(SOCKET s, char *buf, int len, int flags) {
 W32API_FN int WINAPI shutdown(SOCKET s, int how) {
   std::shared_ptr<Socket> p = Lookup(s);
   if (!p) return SOCKET_ERROR;
+  Settle(*p);
   if (how < SD_RECEIVE || how > SD_BOTH) return Fail(WSAEINVAL);
   if (p->IsStream() && p->m_state != Socket::kConnected) return Fail(WSAENOTCONN);
   int n = net::HostShutdown(p->m_fd, how);
@@ -567,6 +577,7 @@ W32API_FN int WINAPI getsockname(SOCKET s, struct sockaddr *name, int *namelen) 
 W32API_FN int WINAPI getpeername(SOCKET s, struct sockaddr *name, int *namelen) {
   std::shared_ptr<Socket> p = Lookup(s);
   if (!p) return SOCKET_ERROR;
+  Settle(*p);
   if (p->IsStream() && p->m_state != Socket::kConnected) return Fail(WSAENOTCONN);
   Inet4 addr;
   int n = net::HostAddress(p->m_fd, true, &addr);

@@ -1,12 +1,12 @@
 // The host's side of the network: BSD sockets, the host's resolver, the machine's host table and
-// the time limits.  This is the one source of the layer that includes the host's socket headers.
+// the time limits.  Winsock's host calls are made here, where the host's socket headers are seen.
 #include "net.h"
 #include "machine.h"
 #include "paths.h"
 
 #include <arpa/inet.h>
+#include <ctype.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -210,6 +210,12 @@ int ResolveName(const std::string &strName, HostInfo *pOut) {
     pOut->addrs.push_back(htonl(INADDR_LOOPBACK));
     return 0;
   }
+  // Names under "invalid" never exist (RFC 6761): no need to ask a name server.
+  std::string strLower = strName;
+  for (char &c : strLower) c = (char)tolower((unsigned char)c);
+  while (!strLower.empty() && strLower.back() == '.') strLower.pop_back();
+  if (strLower == "invalid" || (strLower.size() > 8 && strLower.compare(strLower.size() - 8, 8, ".invalid") == 0))
+    return 11001;
   return LookUpHostResolver(strName, pOut);
 }
 

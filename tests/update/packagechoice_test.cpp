@@ -1,0 +1,269 @@
+// Package choice, difference chains and the rebuild of signed full packages, with a folder as
+// the server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <w32layer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/setuplog.h"
+#include "toolkit.h"
+#include "update/packagechoice.h"
+#include "update/packageinfo.h"
+#include "update/tables.h"
+#include "signature.h"
+
+namespace fs = std::filesystem;
+
+SetupLog g_SetupLog;
+
+namespace {
+
+// A scratch machine for the whole process.
+struct ScratchMachine {
+  ScratchMachine() {
+    char szTemplate[] = "/tmp/tsupdate-XXXXXX";
+    if (mkdtemp(szTemplate)) m_strRoot = szTemplate;
+    setenv("W32_MACHINE", (m_strRoot + "/machine").c_str(), 1);
+    W32ReloadMachine();
+  }
+  ~ScratchMachine() {
+    std::error_code ec;
+    fs::remove_all(m_strRoot, ec);
+  }
+  std::string m_strRoot;
+};
+ScratchMachine s_machine;
+
+const int kPackage = PACKAGE_NEWS_OTHER;  // "news409"
+const DWORD kVersions[] = {5, 4, 3, 2};   // newest first
+
+// Serves files from a folder, as the self-extracting source does, and records what was asked.
+class FolderHost : public PackageChoiceHost {
+public:
+  FolderHost(const std::string &strServer, const std::string &strSetup)
+      : m_strServer(toolkit::LayerPath(strServer)), m_strSetup(toolkit::LayerPath(strSetup)) {}
+  void AddProgramPackages(BitSet &, const BitSet &) override {}
+  int NewsPackage() override { return kPackage; }
+  DWORD NeededBytes(const BitSet &) override { return 0; }
+  bool InternetSource() override { return m_bInternet; }
+  DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) override {
+    m_Fetched.push_back(pszPath);
+    std::string strSource = m_strServer + "\\" + pszPath;
+    if (!CopyFileA(strSource.c_str(), pszDest, FALSE)) return 0x20000006;
+    struct _stat st;
+    if (_stat(pszDest, &st) != 0 || (DWORD)st.st_size != dwSize || !VerifyFileSignature(pszDest, nMode, nullptr)) {
+      DeleteFileA(pszDest);
+      return 0x20000011;
+    }
+    return 0;
+  }
+  std::string SetupFolder() override { return m_strSetup; }
+  void SetSomethingDone() override { m_bSomethingDone = true; }
+  int Progress(int nEvent, int nValue, const char *) override {
+    m_Events.push_back(nEvent);
+    return 0;
+  }
+  std::string UiString(UINT) override { return "Saving package, this may take a while..."; }
+
+  std::string m_strServer, m_strSetup;
+  bool m_bInternet = true;
+  bool m_bSomethingDone = false;
+  std::vector<std::string> m_Fetched;
+  std::vector<int> m_Events;
+};
+
+class PackageChoiceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string strErr;
+    ASSERT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &m_Key, &strErr)) << strErr;
+    m_strRoot = s_machine.m_strRoot + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(m_strRoot + "/server");
+    fs::create_directories(m_strRoot + "/setup");
+    // Contents of the four versions, each a revision of the one before.
+    m_Contents.resize(4);
+    m_Contents[3] = toolkit::MakeStandInProgram(96 * 1024, 7);
+    for (int i = 2; i >= 0; i--) m_Contents[i] = toolkit::MakeStandInRevision(m_Contents[i + 1], 11 + i);
+    std::vector<PackageVersionEntry> versions;
+    for (int i = 0; i < 4; i++) {
+      ASSERT_TRUE(toolkit::WritePackage(Server(Full(i)), m_Contents[i], &m_Key, &strErr)) << strErr;
+      if (i == 0) {
+        versions.push_back({kVersions[0], (DWORD)fs::file_size(Server(Full(0))), false});
+        continue;
+      }
+      toolkit::Bytes diff;
+      toolkit::DiffPackageInfo info;
+      ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[i], m_Contents[i - 1], m_Key, &diff, &info, &strErr)) << strErr;
+      ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(i)), diff.data(), diff.size(), &strErr)) << strErr;
+      versions.push_back({kVersions[i], (DWORD)diff.size(), false});
+    }
+    BYTE abSignature[40];
+    ASSERT_TRUE(ReadSignature(toolkit::LayerPath(Server(Full(0))).c_str(), abSignature, nullptr, nullptr));
+    PackageTable[kPackage].m_pInfo = new PackageInfo(kPackage, abSignature, std::move(versions));
+  }
+  void TearDown() override {
+    delete PackageTable[kPackage].m_pInfo;
+    PackageTable[kPackage].m_pInfo = nullptr;
+  }
+
+  // File names of version entry i: its full file and the difference to entry i - 1.
+  static std::string Full(int i) { return "news409-" + std::to_string(kVersions[i]) + ".rzk"; }
+  static std::string Diff(int i) {
+    return "news409-" + std::to_string(kVersions[i - 1]) + "-" + std::to_string(kVersions[i]) + ".rzk";
+  }
+  std::string Server(const std::string &strName) const { return m_strRoot + "/server/" + strName; }
+  std::string Setup(const std::string &strName) const { return m_strRoot + "/setup/" + strName; }
+  void Install(int i) { fs::copy_file(Server(Full(i)), Setup(Full(i)), fs::copy_options::overwrite_existing); }
+  void Corrupt(const std::string &strHostPath) {
+    std::fstream f(strHostPath, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);
+    f.put('\x5a');
+  }
+  std::set<std::string> SetupFiles() const {
+    std::set<std::string> names;
+    for (auto &e : fs::directory_iterator(m_strRoot + "/setup")) names.insert(e.path().filename().string());
+    return names;
+  }
+  bool NewestVerifies() const {
+    return VerifyFileSignature(toolkit::LayerPath(Setup(Full(0))).c_str(), SIGMODE_DSA, nullptr);
+  }
+
+  toolkit::DsaKey m_Key;
+  std::string m_strRoot;
+  std::vector<toolkit::Bytes> m_Contents;
+};
+
+BitSet NewsOnly() {
+  BitSet parts(PART_COUNT, false);
+  parts.SetBit(PART_NEWS, true);
+  return parts;
+}
+
+// Installed full files, the source, and what the run fetches.
+struct ChoiceCase {
+  const char *name;
+  std::vector<int> installed;   // version entries whose full file is in the setup folder
+  int corrupted;                // entry whose installed full file is damaged, -1 for none
+  bool internet;
+  std::vector<std::string> fetched;
+};
+
+TEST_F(PackageChoiceTest, ChoiceTable) {
+  const ChoiceCase cases[] = {
+      {"nothing installed", {}, -1, true, {"news409-5.rzk"}},
+      {"newest present", {0}, -1, true, {}},
+      {"chain of two from 3", {2}, -1, true, {"news409-4-3.rzk", "news409-5-4.rzk"}},
+      {"nearest older wins", {1, 2}, -1, true, {"news409-5-4.rzk"}},
+      {"folder source never uses differences", {2}, -1, false, {"news409-5.rzk"}},
+      {"nearest older damaged", {1, 2}, 1, true, {"news409-5.rzk"}},
+      {"damaged newest with good older", {0, 1}, 0, true, {"news409-5-4.rzk"}},
+  };
+  for (const ChoiceCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_strRoot + "/setup");
+    fs::create_directories(m_strRoot + "/setup");
+    for (int i : c.installed) Install(i);
+    if (c.corrupted >= 0) Corrupt(Setup(Full(c.corrupted)));
+    FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
+    host.m_bInternet = c.internet;
+    BitSet parts = NewsOnly();
+    BitSet components(COMPONENT_COUNT, false);
+    PackageChooser chooser(host, parts, components);
+    EXPECT_EQ(chooser.ArePartsInstallable(), c.fetched.empty());
+    EXPECT_EQ(chooser.DownloadPackages(), 0u);
+    EXPECT_EQ(host.m_Fetched, c.fetched);
+    EXPECT_TRUE(NewestVerifies());
+    // Only the newest full file stays.
+    EXPECT_EQ(SetupFiles(), std::set<std::string>{Full(0)});
+    EXPECT_TRUE(chooser.ArePartsInstallable());
+  }
+}
+
+TEST_F(PackageChoiceTest, RebuiltChainMatchesNewestContent) {
+  Install(2);
+  FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
+  BitSet parts = NewsOnly();
+  BitSet components(COMPONENT_COUNT, false);
+  PackageChooser chooser(host, parts, components);
+  EXPECT_EQ(chooser.SelectedDownloadSize(1),
+            PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize + PackageTable[kPackage].m_pInfo->m_Versions[2].m_dwSize);
+  ASSERT_EQ(chooser.DownloadPackages(), 0u);
+  toolkit::Bytes rebuilt;
+  std::string strErr;
+  ASSERT_TRUE(toolkit::ReadPackage(Setup(Full(0)), &rebuilt, &strErr)) << strErr;
+  EXPECT_EQ(rebuilt, m_Contents[0]);
+  EXPECT_TRUE(host.m_bSomethingDone);
+}
+
+TEST_F(PackageChoiceTest, BrokenLinkFallsBackToFullPackage) {
+  struct Broken {
+    const char *name;
+    bool missing;  // the difference file is missing on the server, else it rebuilds wrongly
+  };
+  for (const Broken &b : {Broken{"missing link", true}, Broken{"damaged link", false}}) {
+    SCOPED_TRACE(b.name);
+    fs::remove_all(m_strRoot + "/setup");
+    fs::create_directories(m_strRoot + "/setup");
+    Install(2);
+    // The second link (4 to 5) is broken.
+    toolkit::Bytes saved;
+    std::string strErr;
+    ASSERT_TRUE(toolkit::ReadHostFile(Server(Diff(1)), &saved, &strErr));
+    if (b.missing) {
+      fs::remove(Server(Diff(1)));
+    } else {
+      toolkit::Bytes wrong;
+      toolkit::DiffPackageInfo info;
+      ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[1], m_Contents[3], m_Key, &wrong, &info, &strErr));
+      // Carries the newest file's signature, so the rebuilt content cannot verify.
+      ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(1)), wrong.data(), wrong.size(), &strErr));
+      PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)wrong.size();
+    }
+    FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
+    BitSet parts = NewsOnly();
+    BitSet components(COMPONENT_COUNT, false);
+    PackageChooser chooser(host, parts, components);
+    EXPECT_EQ(chooser.DownloadPackages(), 0u);
+    EXPECT_EQ(host.m_Fetched, (std::vector<std::string>{"news409-4-3.rzk", "news409-5-4.rzk", "news409-5.rzk"}));
+    EXPECT_TRUE(NewestVerifies());
+    EXPECT_EQ(SetupFiles(), std::set<std::string>{Full(0)});
+    // The bar of the total is restarted after the failed step.
+    EXPECT_NE(std::find(host.m_Events.begin(), host.m_Events.end(), 9), host.m_Events.end());
+    ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(1)), saved.data(), saved.size(), &strErr));
+    PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)saved.size();
+  }
+}
+
+TEST_F(PackageChoiceTest, PackageWithoutInfoFailsBeforeFetching) {
+  delete PackageTable[kPackage].m_pInfo;
+  PackageTable[kPackage].m_pInfo = nullptr;
+  FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
+  BitSet parts = NewsOnly();
+  BitSet components(COMPONENT_COUNT, false);
+  PackageChooser chooser(host, parts, components);
+  EXPECT_EQ(chooser.DownloadPackages(), 0x20000011u);
+  EXPECT_TRUE(host.m_Fetched.empty());
+}
+
+TEST_F(PackageChoiceTest, ObsoleteAndOldStyleFiles) {
+  for (const char *pszName : {"core0000001a.rzk", "core1a.rzk", "packages.rzk", "news409-3.rzk", "news409-4-3.rzk",
+                              "news409-5.rzk", "news409-6.rzk"})
+    std::ofstream(Setup(pszName)) << "x";
+  FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
+  BitSet parts = NewsOnly();
+  BitSet components(COMPONENT_COUNT, false);
+  PackageChooser chooser(host, parts, components);
+  EXPECT_EQ(HighestPackageVersion(host.SetupFolder().c_str(), "news409"), 6);
+  EXPECT_EQ(HighestPackageVersion(host.SetupFolder().c_str(), "news405"), -1);
+  chooser.RemoveObsoletePackages("news409", 5);
+  chooser.RemoveOldStylePackages();
+  EXPECT_EQ(SetupFiles(), (std::set<std::string>{"core1a.rzk", "news409-5.rzk", "news409-6.rzk"}));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The information files and the administrator's additional files.
+#include "addfiles.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "../../filesig/md5.h"
+#include "../../filesig/signature.h"
+#include "../foundation/results.h"
+#include "../foundation/setuplog.h"
+#include "../foundation/textutil.h"
+
+namespace {
+
+const char *const kServersName = "servers.def";
+const char *const kMirrorName = "servers_mirror.def";
+const char *const kProdName = "prod-wq_lum.rzk";
+const char *const kAddFileTemp = "addfile.tmp";
+
+bool FileExists(const std::string &strPath) { return GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Modification time and size of a file; false when it cannot be examined.
+bool StatFile(const std::string &strPath, DWORD *pdwTime, DWORD *pdwSize) {
+  struct _stat st;
+  if (_stat(strPath.c_str(), &st) != 0) return false;
+  *pdwTime = (DWORD)st.st_mtime;
+  *pdwSize = (DWORD)st.st_size;
+  return true;
+}
+
+bool DigestMatches(const std::string &strPath, const BYTE abExpected[16]) {
+  BYTE abDigest[16];
+  Md5File(abDigest, strPath.c_str(), 0, -1);
+  return memcmp(abDigest, abExpected, sizeof(abDigest)) == 0;
+}
+
+bool IsHexText(const char *pszText, size_t nLen) {
+  if (strlen(pszText) != nLen) return false;
+  for (size_t i = 0; i < nLen; i++)
+    if (!strchr("0123456789abcdefABCDEF", pszText[i])) return false;
+  return true;
+}
+
+bool IsDecimal(const char *pszText) {
+  if (!*pszText) return false;
+  for (const char *p = pszText; *p; p++)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+// Fetches one listed file and takes it into use only when it has the listed digest.
+DWORD FetchAdditionalFile(InfoFilesHost &host, const std::string &strLocal, const std::string &strRemote,
+                          DWORD dwSize, const BYTE abDigest[16]) {
+  std::string strTemp = host.ExpandPath("%TEMP%", kAddFileTemp);
+  DWORD dwResult = host.GetFileChecked(strTemp.c_str(), strRemote.c_str(), dwSize, SIGMODE_NONE);
+  if (dwResult != 0) {
+    DeleteFileA(strTemp.c_str());
+    return dwResult;
+  }
+  if (!DigestMatches(strTemp, abDigest)) {
+    g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Additional file %s does not match its digest", strRemote.c_str());
+    DeleteFileA(strTemp.c_str());
+    return RES_BROKEN_PACKAGE;
+  }
+  if (!CopyFileA(strTemp.c_str(), strLocal.c_str(), FALSE)) dwResult = GetLastError();
+  DeleteFileA(strTemp.c_str());
+  return dwResult;
+}
+
+}  // namespace
+
+bool IsPlainFileName(const char *pszName) {
+  if (!*pszName || strstr(pszName, "..")) return false;
+  for (const char *p = pszName; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 0x20 || strchr("\\/:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+DWORD DownloadInfoFiles(InfoFilesHost &host) {
+  std::string strStorage = host.StorageFolder();
+  DWORD dwResult = host.GetFileIfChanged(JoinPath(strStorage, kServersName).c_str(), kServersName, SIGMODE_DSA, nullptr);
+  if (dwResult != 0) {
+    g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download servers.def but failed with error 0x%08X.", dwResult);
+    return dwResult;
+  }
+  std::string strMirror = JoinPath(strStorage, kMirrorName);
+  if (FileExists(strMirror)) {
+    dwResult = host.GetFileIfChanged(strMirror.c_str(), kMirrorName, SIGMODE_MD5, nullptr);
+    if (dwResult != 0)
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE,
+                        "Tried to download servers_mirror.def, failed with error 0x%08X, but decided to live with that.",
+                        dwResult);
+  }
+  if (host.InternetSource()) {
+    dwResult = host.ReloadServers();
+    if (dwResult != 0) return dwResult;
+  }
+  dwResult = host.GetFileIfChanged(JoinPath(strStorage, kProdName).c_str(), kProdName, SIGMODE_DSA, nullptr);
+  if (dwResult != 0) {
+    g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download prod-wq_lum.rzk but failed with error 0x%08X", dwResult);
+    return dwResult;
+  }
+  host.SetLastCheckTime((int)time(nullptr));
+  if (host.CurrentServerIsMirror()) {
+    dwResult = host.GetFileIfChanged(JoinPath(strStorage, ADDFILES_LIST_NAME).c_str(), ADDFILES_LIST_NAME,
+                                     SIGMODE_MD5, ";");
+    if (dwResult != 0) {
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download addfiles_wq_lum.def but failed with error 0x%08X",
+                        dwResult);
+      return dwResult;
+    }
+    dwResult = DownloadAdditionalFiles(host);
+    if (dwResult != 0) {
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Download of additional files failed with error 0x%08X", dwResult);
+      return dwResult;
+    }
+  }
+  return 0;
+}
+
+DWORD DownloadAdditionalFiles(InfoFilesHost &host) {
+  std::string strList = JoinPath(host.StorageFolder(), ADDFILES_LIST_NAME);
+  if (!FileExists(strList)) return 0;
+  // The files go to the administrator's folder, which a first run from a mirror has not made yet.
+  std::string strAdmin = host.ExpandPath("%ADMINPATH%", nullptr);
+  if (!FileExists(strAdmin)) CreateDirectoryA(strAdmin.c_str(), nullptr);
+
+  int nCount = (int)GetPrivateProfileIntA("files", "count", 0, strList.c_str());
+  DWORD dwResult = 0;
+  for (int i = 0; i < nCount; i++) {
+    char szKey[32], szValue[260];
+    _snprintf(szKey, sizeof(szKey), "file%d", i);
+    GetPrivateProfileStringA("files", szKey, "", szValue, sizeof(szValue), strList.c_str());
+    const char *apszFields[5];
+    int nFields = 0;
+    for (char *pszField = strtok(szValue, ","); pszField && nFields < 5; pszField = strtok(nullptr, ","))
+      apszFields[nFields++] = pszField;
+    if (nFields < 5) return RES_BROKEN_PACKAGE;
+    const char *pszFolder = apszFields[0], *pszName = apszFields[1];
+
+    // The list comes from a server: a name must stay inside the administrator's folder and
+    // every file must carry a digest to be checked against.
+    if (!IsPlainFileName(pszName) || !IsHexText(apszFields[3], 32) || !IsDecimal(apszFields[2])) {
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Additional file entry %s refused: %s", szKey, pszName);
+      if (dwResult == 0) dwResult = RES_BROKEN_PACKAGE;
+      continue;
+    }
+    DWORD dwSize = strtoul(apszFields[2], nullptr, 10);
+    DWORD dwTime = strtoul(apszFields[4], nullptr, 10);
+    BYTE abDigest[16];
+    HexToBytes(abDigest, sizeof(abDigest), apszFields[3]);
+
+    std::string strLocal = JoinPath(strAdmin, pszName);
+    DWORD dwLocalTime = 0, dwLocalSize = 0;
+    bool bPresent = StatFile(strLocal, &dwLocalTime, &dwLocalSize);
+    // A present file counts as current only with the listed digest (and the time or the size).
+    if (bPresent && (dwLocalTime == dwTime || dwLocalSize == dwSize) && DigestMatches(strLocal, abDigest)) continue;
+
+    std::string strRemote = std::string(pszFolder) + "/" + pszName;
+    DWORD dwFile = FetchAdditionalFile(host, strLocal, strRemote, dwSize, abDigest);
+    if (dwFile != 0) {
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Additional file %s failed with error 0x%08X", strRemote.c_str(), dwFile);
+      // A failure is reported even when later files succeed.
+      if (dwResult == 0) dwResult = dwFile;
+    }
+  }
+  return dwResult;
+}
+
+DWORD CopyToSetupFolder(InfoFilesHost &host, const char *pszName) {
+  std::string strFrom = JoinPath(host.StorageFolder(), pszName);
+  std::string strTo = host.ExpandPath("%SETUPPATH%", pszName);
+  if (CopyFileA(strFrom.c_str(), strTo.c_str(), FALSE)) return 0;
+  return GetLastError();
+}

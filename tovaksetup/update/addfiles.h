@@ -1,0 +1,40 @@
+// The information files every update fetches first, and the administrator's additional files
+// that a mirror server lists in "addfiles_wq_lum.def".
+#ifndef TOVAKSETUP_UPDATE_ADDFILES_H
+#define TOVAKSETUP_UPDATE_ADDFILES_H
+
+#include <windows.h>
+
+#include <string>
+
+// What the information files need of the downloader, the server list and the context.
+class InfoFilesHost {
+public:
+  virtual ~InfoFilesHost() {}
+  // A download into a local path only when the server's copy changed, then the signature check.
+  virtual DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix) = 0;
+  // A download of a file of the given size into a local path, then the signature check.
+  virtual DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) = 0;
+  // Reloads the server lists from the storage folder and selects a server; 0 or the list's error.
+  virtual DWORD ReloadServers() = 0;
+  virtual bool InternetSource() = 0;
+  virtual bool CurrentServerIsMirror() = 0;
+  // The folder the information files are fetched into.
+  virtual std::string StorageFolder() = 0;
+  // A path macro ("%ADMINPATH%", "%SETUPPATH%", "%TEMP%") expanded, with a name joined.
+  virtual std::string ExpandPath(const char *pszMacro, const char *pszName) = 0;
+  virtual void SetLastCheckTime(int nTime) = 0;
+};
+
+#define ADDFILES_LIST_NAME "addfiles_wq_lum.def"
+
+// True when a name from the additional-files list names a file inside its folder: not empty, no
+// path separator, drive, "..", wildcard or control character.
+bool IsPlainFileName(const char *pszName);
+
+DWORD DownloadInfoFiles(InfoFilesHost &host);
+DWORD DownloadAdditionalFiles(InfoFilesHost &host);
+// Copies one file from the storage folder to "%SETUPPATH%", replacing it; 0 or the Windows error.
+DWORD CopyToSetupFolder(InfoFilesHost &host, const char *pszName);
+
+#endif

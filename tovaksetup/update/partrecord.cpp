@@ -1,0 +1,106 @@
+#include "partrecord.h"
+
+#include <string.h>
+
+#include "../foundation/context.h"
+#include "../foundation/setuplog.h"
+#include "signature.h"
+
+namespace {
+
+// The part files' name prefixes by part type, as the update servers name the parts.
+const char *const kGuessPrefixes[PART_COUNT] = {"part-prg_", "part-rzb", "part-news", "part-setup"};
+
+const char kPartFilePrefix[] = "part-";
+
+// Reads the hexadecimal digits at the start of a text as an unsigned 32-bit number (0 when
+// there are none; a number too large for 32 bits gives 0xFFFFFFFF, as the C runtime's strtoul
+// does on the 32-bit system).
+DWORD ReadHexNumber(const char *psz) {
+  ULONGLONG ull = 0;
+  for (;; ++psz) {
+    int nDigit;
+    if (*psz >= '0' && *psz <= '9') nDigit = *psz - '0';
+    else if (*psz >= 'a' && *psz <= 'f') nDigit = *psz - 'a' + 10;
+    else if (*psz >= 'A' && *psz <= 'F') nDigit = *psz - 'A' + 10;
+    else break;
+    ull = ull * 16 + nDigit;
+    if (ull > 0xFFFFFFFFull) ull = 0x100000000ull;  // stays above the limit
+  }
+  return ull > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ull;
+}
+
+std::string PartFileName(const std::string &strName, int nVersion) {
+  char szName[FULL_PACKAGE_NAME_SIZE];
+  FullPackageName(szName, strName.c_str(), (DWORD)nVersion);
+  return kPartFilePrefix + std::string(szName);
+}
+
+bool RaisedToBuild(int nType) { return nType == PART_PROGRAM || nType == PART_SETUP; }
+
+}  // namespace
+
+void PartRecord::SetInstalledPart(const char *pszValue) {
+  const char *pszDash = strchr(pszValue, '-');
+  if (pszDash) {
+    m_strInstalledName.assign(pszValue, pszDash - pszValue);
+    m_nInstalledVersion = (int)ReadHexNumber(pszDash + 1);
+  } else {
+    m_nInstalledVersion = -1;
+  }
+  if (!IsInstalledPartFileValid()) {
+    GuessInstalledPart();
+    g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Part %s-%x was guessed as installed", m_strInstalledName.c_str(),
+                      m_nInstalledVersion);
+  } else {
+    g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Part %s-%x is installed", m_strInstalledName.c_str(),
+                      m_nInstalledVersion);
+  }
+  m_nStartVersion = m_nInstalledVersion;
+}
+
+bool PartRecord::IsInstalledPartFileValid() {
+  if (RaisedToBuild(m_nType) && m_nInstalledVersion < SETUP_BUILD) m_nInstalledVersion = SETUP_BUILD;
+  std::string strPath;
+  g_Setup.ExpandPath(strPath, "%SETUPPATH%", InstalledPartFileName().c_str());
+  return VerifyFileSignature(strPath.c_str(), SIGMODE_DSA, nullptr);
+}
+
+void PartRecord::GuessInstalledPart() {
+  const char *pszPrefix = m_nType >= 0 && m_nType < PART_COUNT ? kGuessPrefixes[m_nType] : nullptr;
+  m_nInstalledVersion = -1;
+  if (pszPrefix) {
+    std::string strPattern;
+    g_Setup.ExpandPath(strPattern, "%SETUPPATH%", (std::string(pszPrefix) + "*.rzk").c_str());
+    WIN32_FIND_DATAA fd;
+    HANDLE hFind = FindFirstFileA(strPattern.c_str(), &fd);
+    if (hFind != INVALID_HANDLE_VALUE) {
+      const size_t nPrefix = strlen(pszPrefix);
+      const size_t nPartPrefix = sizeof(kPartFilePrefix) - 1;
+      do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (strlen(fd.cFileName) < nPrefix) continue;
+        const char *pszDash = strchr(fd.cFileName + nPrefix, '-');
+        if (!pszDash) continue;
+        int nVersion = (int)ReadHexNumber(pszDash + 1);
+        if (nVersion > m_nInstalledVersion) {
+          m_nInstalledVersion = nVersion;
+          m_strInstalledName.assign(fd.cFileName + nPartPrefix, pszDash - (fd.cFileName + nPartPrefix));
+        }
+      } while (FindNextFileA(hFind, &fd));
+      FindClose(hFind);
+    }
+  }
+  if (RaisedToBuild(m_nType) && m_nInstalledVersion < SETUP_BUILD) m_nInstalledVersion = SETUP_BUILD;
+}
+
+void PartRecord::MarkLatestInstalled() {
+  m_strInstalledName = m_strLatestName;
+  m_nInstalledVersion = m_nLatestVersion;
+}
+
+std::string PartRecord::InstalledPartFileName() const { return PartFileName(m_strInstalledName, m_nInstalledVersion); }
+
+std::string PartRecord::LatestPartFileName() const { return PartFileName(m_strLatestName, m_nLatestVersion); }
+
+std::string PartRecord::PartFilePrefix(const char *pszName) { return kPartFilePrefix + std::string(pszName); }
