@@ -1,6 +1,5 @@
 // The file and folder helpers.
 #include <windows.h>
-#include <aclapi.h>
 
 #include <filesystem>
 #include <string>
@@ -15,32 +14,14 @@ namespace {
 
 const char kProduct[] = "C:\\Program Files\\Brenn Software\\Tovak4";
 const DWORD kModify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
-const BYTE kEveryone[12] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 class FilHelperTest : public SysHelperTest {
 protected:
   // The Everyone entries of a file's list as (flags, mask), and whether the list is protected.
   static std::vector<std::pair<BYTE, DWORD>> EveryoneEntries(const std::string &strPath, bool *pbProtected = nullptr) {
     std::vector<std::pair<BYTE, DWORD>> out;
-    PACL pDacl = nullptr;
-    PSECURITY_DESCRIPTOR pSd = nullptr;
-    if (GetNamedSecurityInfoA(strPath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl,
-                              nullptr, &pSd))
-      return {{0xFF, 0}};
-    for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
-      void *p;
-      GetAce(pDacl, i, &p);
-      ACCESS_ALLOWED_ACE *pAce = (ACCESS_ALLOWED_ACE *)p;
-      if (pAce->Header.AceSize == 20 && memcmp(&pAce->SidStart, kEveryone, 12) == 0)
-        out.push_back({pAce->Header.AceFlags, pAce->Mask});
-    }
-    if (pbProtected) {
-      SECURITY_DESCRIPTOR_CONTROL control = 0;
-      DWORD dwRevision;
-      GetSecurityDescriptorControl(pSd, &control, &dwRevision);
-      *pbProtected = (control & SE_DACL_PROTECTED) != 0;
-    }
-    LocalFree(pSd);
+    for (const AceInfo &a : DaclOf(strPath.c_str(), pbProtected))
+      if (a.bEveryone) out.push_back({a.flags, a.mask});
     return out;
   }
   static std::string P(const char *pszRest) { return std::string(kProduct) + pszRest; }

@@ -11,7 +11,6 @@
 
 namespace {
 
-const BYTE kEveryone[12] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
 const DWORD kModify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
 const WCHAR kServiceLogon[] = u"SeServiceLogonRight";
 
@@ -20,27 +19,11 @@ protected:
   // The entries of a file's list as "flags/mask/SID" texts, and whether the list is protected.
   static std::vector<std::string> Entries(const char *pszPath, bool *pbProtected = nullptr) {
     std::vector<std::string> out;
-    PACL pDacl = nullptr;
-    PSECURITY_DESCRIPTOR pSd = nullptr;
-    if (GetNamedSecurityInfoA(pszPath, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl, nullptr,
-                              &pSd))
-      return {"<error>"};
-    for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
-      void *p;
-      GetAce(pDacl, i, &p);
-      ACCESS_ALLOWED_ACE *pAce = (ACCESS_ALLOWED_ACE *)p;
+    for (const AceInfo &a : DaclOf(pszPath, pbProtected)) {
       char sz[64];
-      wsprintfA(sz, "%02X/%08X/%s", pAce->Header.AceFlags, pAce->Mask,
-                memcmp(&pAce->SidStart, kEveryone, 12) == 0 ? "WD" : "other");
+      wsprintfA(sz, "%02X/%08X/%s", a.flags, a.mask, a.bEveryone ? "WD" : "other");
       out.push_back(sz);
     }
-    if (pbProtected) {
-      SECURITY_DESCRIPTOR_CONTROL control = 0;
-      DWORD dwRevision;
-      GetSecurityDescriptorControl(pSd, &control, &dwRevision);
-      *pbProtected = (control & SE_DACL_PROTECTED) != 0;
-    }
-    LocalFree(pSd);
     return out;
   }
   static size_t Count(const std::vector<std::string> &v, const std::string &str) {

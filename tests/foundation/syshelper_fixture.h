@@ -5,6 +5,7 @@
 #define TESTS_FOUNDATION_SYSHELPER_FIXTURE_H
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <string>
@@ -63,6 +64,39 @@ protected:
     str.resize(n);
     return str;
   }
+  // One entry of a file's access list.
+  struct AceInfo {
+    BYTE flags;
+    DWORD mask;
+    bool bEveryone;
+  };
+  // A file's access list as the system code reads it, and whether it is protected (nothing on
+  // error).
+  static std::vector<AceInfo> DaclOf(const char *pszPath, bool *pbProtected = nullptr) {
+    static const BYTE kEveryone[12] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    std::vector<AceInfo> out;
+    PACL pDacl = nullptr;
+    PSECURITY_DESCRIPTOR pSd = nullptr;
+    if (GetNamedSecurityInfoA(pszPath, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &pDacl, nullptr,
+                              &pSd))
+      return out;
+    for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
+      void *p;
+      GetAce(pDacl, i, &p);
+      ACCESS_ALLOWED_ACE *pAce = (ACCESS_ALLOWED_ACE *)p;
+      out.push_back({pAce->Header.AceFlags, pAce->Mask,
+                     pAce->Header.AceSize == 20 && memcmp(&pAce->SidStart, kEveryone, sizeof(kEveryone)) == 0});
+    }
+    if (pbProtected) {
+      SECURITY_DESCRIPTOR_CONTROL control = 0;
+      DWORD dwRevision;
+      GetSecurityDescriptorControl(pSd, &control, &dwRevision);
+      *pbProtected = (control & SE_DACL_PROTECTED) != 0;
+    }
+    LocalFree(pSd);
+    return out;
+  }
+
   static bool Exists(const char *pszPath) { return GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES; }
 
   struct Line {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <w32layer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -100,8 +101,8 @@ protected:
       toolkit::Bytes diff;
       toolkit::DiffPackageInfo info;
       ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[i], m_Contents[i - 1], m_Key, &diff, &info, &strErr)) << strErr;
-      ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(i)), diff.data(), diff.size(), &strErr)) << strErr;
-      versions.push_back({kVersions[i], (DWORD)diff.size(), false});
+      ASSERT_TRUE(ServeSigned(Diff(i), diff, &strErr)) << strErr;
+      versions.push_back({kVersions[i], (DWORD)fs::file_size(Server(Diff(i))), false});
     }
     BYTE abSignature[40];
     ASSERT_TRUE(ReadSignature(toolkit::LayerPath(Server(Full(0))).c_str(), abSignature, nullptr, nullptr));
@@ -118,6 +119,11 @@ protected:
     return "news409-" + std::to_string(kVersions[i - 1]) + "-" + std::to_string(kVersions[i]) + ".rzk";
   }
   std::string Server(const std::string &strName) const { return m_strRoot + "/server/" + strName; }
+  // A difference file as the servers serve it: with its own signature trailer.
+  bool ServeSigned(const std::string &strName, const toolkit::Bytes &data, std::string *pErr) const {
+    return toolkit::WriteHostFile(Server(strName), data.data(), data.size(), pErr) &&
+           toolkit::SignPackageFile(Server(strName), m_Key, pErr);
+  }
   std::string Setup(const std::string &strName) const { return m_strRoot + "/setup/" + strName; }
   void Install(int i) { fs::copy_file(Server(Full(i)), Setup(Full(i)), fs::copy_options::overwrite_existing); }
   void Corrupt(const std::string &strHostPath) {
@@ -218,12 +224,15 @@ TEST_F(PackageChoiceTest, BrokenLinkFallsBackToFullPackage) {
     if (b.missing) {
       fs::remove(Server(Diff(1)));
     } else {
-      toolkit::Bytes wrong;
-      toolkit::DiffPackageInfo info;
-      ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[1], m_Contents[3], m_Key, &wrong, &info, &strErr));
-      // Carries the newest file's signature, so the rebuilt content cannot verify.
-      ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(1)), wrong.data(), wrong.size(), &strErr));
-      PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)wrong.size();
+      toolkit::Bytes wrong, unused;
+      toolkit::DiffPackageInfo info, other;
+      ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[1], m_Contents[0], m_Key, &wrong, &info, &strErr));
+      ASSERT_TRUE(toolkit::MakeDiffPackage(m_Contents[1], m_Contents[3], m_Key, &unused, &other, &strErr));
+      // Carries the signature of another content, so the rebuilt file cannot verify, while the
+      // difference file itself is validly signed and passes its download check.
+      std::copy(other.signature, other.signature + 40, wrong.begin() + 24);
+      ASSERT_TRUE(ServeSigned(Diff(1), wrong, &strErr)) << strErr;
+      PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)fs::file_size(Server(Diff(1)));
     }
     FolderHost host(m_strRoot + "/server", m_strRoot + "/setup");
     BitSet parts = NewsOnly();
@@ -236,7 +245,7 @@ TEST_F(PackageChoiceTest, BrokenLinkFallsBackToFullPackage) {
     // The bar of the total is restarted after the failed step.
     EXPECT_NE(std::find(host.m_Events.begin(), host.m_Events.end(), 9), host.m_Events.end());
     ASSERT_TRUE(toolkit::WriteHostFile(Server(Diff(1)), saved.data(), saved.size(), &strErr));
-    PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)saved.size();
+    PackageTable[kPackage].m_pInfo->m_Versions[1].m_dwSize = (DWORD)fs::file_size(Server(Diff(1)));
   }
 }
 

@@ -207,6 +207,32 @@ TEST_F(PartFileTest, SetPartsToInstall) {
   EXPECT_TRUE(LogHas("Part latest-162 was set to be installed"));
 }
 
+// Damaged chunk data, as a part file (read without a signature test) can hold: every reader
+// ends cleanly with success or the broken-package code.
+TEST_F(PartFileTest, DamagedChunkDataFailsCleanly) {
+  const std::string flen = U32(10), vers = U32(0x157);
+  const std::string part = Part("prg_wq_lum", "program", Sig('p'), &flen, &vers).substr(8);
+  const std::string package = Package("kvscan", Vers(3, 30) + Vers(2, 20)).substr(8);
+  unsigned nSeed = 12345;
+  auto next = [&nSeed]() { return (nSeed = nSeed * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string data = (i % 2 ? part : package);
+    int nEdits = 1 + (int)(next() % 4);
+    for (int e = 0; e < nEdits; ++e) {
+      size_t at = next() % data.size();
+      switch (next() % 3) {
+      case 0: data[at] = (char)next(); break;
+      case 1: data.resize(at); break;
+      default: data.insert(at, 1 + next() % 8, (char)next()); break;
+      }
+      if (data.empty()) data = "x";
+    }
+    DWORD dwResult = i % 2 ? g_PackageManager.LatestPartInfo((const BYTE *)data.data(), (DWORD)data.size())
+                           : g_PackageManager.LoadPackageInfo((const BYTE *)data.data(), (DWORD)data.size());
+    ASSERT_TRUE(dwResult == 0 || dwResult == RES_BROKEN_PACKAGE) << i << ": " << dwResult;
+  }
+}
+
 // The installed state as setup.ini stores it, checked against the part files of the setup folder.
 class InstalledPartTest : public UpdateFolderTest {
 protected:

@@ -12,6 +12,7 @@
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
+#include "packagechoice.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool StatFile(const std::string &strPath, DWORD *pdwTime, DWORD *pdwSize) {
 
 bool DigestMatches(const std::string &strPath, const BYTE abExpected[16]) {
   BYTE abDigest[16];
-  Md5File(abDigest, strPath.c_str(), 0, -1);
+  Md5File(abDigest, strPath.c_str(), 0, 0);
   return memcmp(abDigest, abExpected, sizeof(abDigest)) == 0;
 }
 
@@ -71,6 +72,25 @@ DWORD FetchAdditionalFile(InfoFilesHost &host, const std::string &strLocal, cons
 }
 
 }  // namespace
+
+DWORD DownloaderInfoFilesHost::GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode,
+                                                const char *pszPrefix) {
+  return m_Downloader.GetFileIfChanged(pszDest, pszPath, nMode, pszPrefix);
+}
+
+DWORD DownloaderInfoFilesHost::GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) {
+  return CheckedDownload(m_Downloader, pszDest, pszPath, dwSize, nMode);
+}
+
+DWORD DownloaderInfoFilesHost::ReloadServers() {
+  m_Downloader.m_Servers.LoadProductServers();
+  if (!m_Downloader.m_Servers.SelectAnyServer(false)) return m_Downloader.m_Servers.LastSelectionError();
+  return 0;
+}
+
+bool DownloaderInfoFilesHost::CurrentServerIsMirror() {
+  return m_Downloader.m_Servers.HasCurrent() && m_Downloader.m_Servers.m_nCurrentSource == SOURCE_MIRROR;
+}
 
 bool IsPlainFileName(const char *pszName) {
   if (!*pszName || strstr(pszName, "..")) return false;

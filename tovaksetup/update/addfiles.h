@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "downloadmanager.h"
+
 // What the information files need of the downloader, the server list and the context.
 class InfoFilesHost {
 public:
@@ -24,6 +26,21 @@ public:
   // A path macro ("%ADMINPATH%", "%SETUPPATH%", "%TEMP%") expanded, with a name joined.
   virtual std::string ExpandPath(const char *pszMacro, const char *pszName) = 0;
   virtual void SetLastCheckTime(int nTime) = 0;
+};
+
+// The downloader's half of InfoFilesHost over a download manager and its server list; the
+// folders, the source and the context are the package manager's.
+class DownloaderInfoFilesHost : public InfoFilesHost {
+public:
+  explicit DownloaderInfoFilesHost(DownloadManager &downloader) : m_Downloader(downloader) {}
+  DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix) override;
+  DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) override;
+  // The lists of the storage folder loaded again and a server selected, maintenance respected.
+  DWORD ReloadServers() override;
+  bool CurrentServerIsMirror() override;
+
+protected:
+  DownloadManager &m_Downloader;
 };
 
 #define ADDFILES_LIST_NAME "addfiles_wq_lum.def"

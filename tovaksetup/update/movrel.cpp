@@ -442,8 +442,12 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
     if (a.m_bTotalKnown) Report(EVT_POSITION, (int)nReceived);
   };
   take(buffer + nEnd + 4, nHave - (LONGLONG)(nEnd + 4));
+  static char big[65536];
   while (nContentLength < 0 || nReceived < nContentLength) {
-    int n = ReceiveWithTimeout(a, buffer, kBufferSize);
+    int n = ReceiveWithTimeout(a, big, 65536);
+    if (n == 0) break;
+    for (int o = 0; o < n; o += 8192) take(big + o, std::min(8192, n - o));
+    continue;
     if (n == 0) break;
     take(buffer, n);
   }

@@ -61,6 +61,11 @@ void PatchProgress(int nEvent, DWORD dwValue) {
 
 }  // namespace
 
+DWORD CheckedDownload(DownloadManager &downloader, const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) {
+  if (dwSize > 0x7FFFFFFFu) return RES_BROKEN_PACKAGE;
+  return downloader.GetFileChecked(pszDest, pszPath, (LONG)dwSize, nMode);
+}
+
 int HighestPackageVersion(const char *pszFolder, const char *pszName) {
   int nHighest = -1;
   size_t nPrefix = strlen(pszName) + 1;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../foundation/bitset.h"
+#include "downloadmanager.h"
 #include "tables.h"
 
 class PackageChoiceHost {
@@ -36,6 +37,23 @@ public:
   virtual int Progress(int nEvent, int nValue, const char *pszText) = 0;
   // String nId of the UI language, empty when there is none.
   virtual std::string UiString(UINT nId) = 0;
+};
+
+// DownloadManager::GetFileChecked for a size read from a downloaded list: a size the transfer
+// cannot express is refused as a wrong size (0x20000011) without a request.
+DWORD CheckedDownload(DownloadManager &downloader, const char *pszDest, const char *pszPath, DWORD dwSize, int nMode);
+
+// The downloader's half of PackageChoiceHost over a download manager; the selection, the
+// folders, the context and the progress window are the package manager's.
+class DownloaderPackageChoiceHost : public PackageChoiceHost {
+public:
+  explicit DownloaderPackageChoiceHost(DownloadManager &downloader) : m_Downloader(downloader) {}
+  DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) override {
+    return CheckedDownload(m_Downloader, pszDest, pszPath, dwSize, nMode);
+  }
+
+protected:
+  DownloadManager &m_Downloader;
 };
 
 // The highest version among the files "<name>-*.rzk" in a folder, -1 when there is none.
