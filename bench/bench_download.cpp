@@ -18,27 +18,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "foundation/context.h"
-#include "foundation/setuplog.h"
-#include "update/downloadmanager.h"
-#include "update/packagemanager.h"
-#include "update/partrecord.h"
-
-namespace {
-
-int Quiet(int, int, const char *) { return 0; }
-
-}  // namespace
-
-// The program's globals that the setup program's libraries refer to.
-SetupLog g_SetupLog;
-SGW32P g_Setup;
-DownloadManager g_DownloadManager(Quiet);
-PackageManagerPro g_PackageManager;
-PartRecord g_PartProgram(PART_PROGRAM);
-PartRecord g_PartRzb(PART_RZB);
-PartRecord g_PartNews(PART_NEWS);
-PartRecord g_PartSetup(PART_SETUP);
+#include "setup_globals.h"
 
 namespace {
 
@@ -54,7 +34,7 @@ struct Mode {
 int Fetch(int nKind, const char *pszHost, int nPort, const char *pszUser, const char *pszPassword, const char *pszUrl) {
   CreateDirectoryA("C:\\run", nullptr);
   g_Setup.m_strTempPath = "C:\\run";
-  Movrel client(Quiet);
+  Movrel client(bench::QuietProgress);
   if (*pszUser) client.SetProxyCredentials(pszUser, pszPassword);
   if (nKind != NETACC_DIRECT) client.SetProxy(nKind, pszHost, nPort);
   double t0 = bench::Now();

@@ -41,3 +41,9 @@ if [ -x "$BIN/bench_download" ]; then
 else
   echo "run.sh: $BIN/bench_download is missing (it needs the update library)"
 fi
+echo
+if [ -x "$BIN/bench_rebuild" ] && [ -x "$TOOLS/tvrelease" ]; then
+  "$BIN/bench_rebuild" "$TOOLS" "$SRC/tests/servers" "$WORK"
+else
+  echo "run.sh: $BIN/bench_rebuild or $TOOLS/tvrelease is missing (they need the update library)"
+fi

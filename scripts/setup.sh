@@ -13,7 +13,7 @@ PACKAGES=(
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   clang libclang-rt-14-dev
   xdelta3 pigz openssl coreutils python3
-  nginx-light tinyproxy dante-server libcurl4-openssl-dev
+  nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
 )
 
 missing=()

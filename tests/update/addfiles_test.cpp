@@ -2,23 +2,34 @@
 // is taken into use only with the digest the list gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "md5.h"
 #include "toolkit.h"
+#include "foundation/context.h"
+#include "foundation/helperenv.h"
 #include "update/addfiles.h"
+#include "update/packageinfo.h"
+#include "update/partrecord.h"
+#include "update/tables.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// "%ADMINPATH%" below the scratch folder.
+const std::string kAdmin = "prog/Setup/admin";
+
 class FolderInfoHost : public InfoFilesHost {
 public:
   explicit FolderInfoHost(const std::string &strRoot) : m_strRoot(strRoot) {
-    for (const char *pszDir : {"server/admin", "storage", "admin", "temp", "outside"})
+    for (const char *pszDir : {"server/admin", "storage", kAdmin.c_str(), "temp", "outside", "source", "adminsrc",
+                               "prog/DATA", "prog/Setup"})
       fs::create_directories(strRoot + "/" + pszDir);
   }
   DWORD GetFileIfChanged(const char *, const char *, int, const char *) override { return 0; }
@@ -36,11 +47,15 @@ public:
     return 0;
   }
   DWORD ReloadServers() override { return 0; }
-  bool InternetSource() override { return true; }
-  bool CurrentServerIsMirror() override { return true; }
+  bool InternetSource() override { return m_bInternet; }
+  bool CurrentServerIsMirror() override { return m_bMirror; }
   std::string StorageFolder() override { return toolkit::LayerPath(m_strRoot + "/storage"); }
   std::string ExpandPath(const char *pszMacro, const char *pszName) override {
-    std::string strFolder = std::string(pszMacro) == "%ADMINPATH%" ? "admin" : "temp";
+    static const std::map<std::string, std::string> folders = {
+        {"%ADMINPATH%", kAdmin},     {"%TEMP%", "temp"},         {".", "source"},
+        {"%ADMINSRCPATH%", "adminsrc"}, {"%ROPATH%", "prog"},       {"%RWPATH%", "prog/DATA"},
+        {"%SETUPPATH%", "prog/Setup"}};
+    const std::string &strFolder = folders.at(pszMacro);
     std::string strPath = toolkit::LayerPath(m_strRoot + "/" + strFolder);
     return pszName ? strPath + "\\" + pszName : strPath;
   }
@@ -56,6 +71,8 @@ public:
 
   std::string m_strRoot;
   std::vector<std::string> m_Fetched;
+  bool m_bInternet = true;
+  bool m_bMirror = true;
 };
 
 std::string Md5Hex(const std::string &strData) {
@@ -101,7 +118,7 @@ TEST_F(AddFilesTest, GoodFileIsFetchedAndKeptWhileCurrent) {
   Serve("Tasks.xml", "<tasks/>");
   WriteList({Entry("Tasks.xml", "<tasks/>")});
   EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0u);
-  EXPECT_EQ(Names("admin"), std::vector<std::string>{"Tasks.xml"});
+  EXPECT_EQ(Names(kAdmin), std::vector<std::string>{"Tasks.xml"});
   EXPECT_TRUE(Names("temp").empty());
   // Present with its size and digest: not fetched again.
   m_pHost->m_Fetched.clear();
@@ -120,8 +137,8 @@ TEST_F(AddFilesTest, NamesLeavingTheFolderAreRefused) {
     EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0x20000011u);
     EXPECT_EQ(m_pHost->m_Fetched, std::vector<std::string>{"admin/good.dat"});
     EXPECT_TRUE(Names("outside").empty());
-    EXPECT_EQ(Names("admin"), std::vector<std::string>{"good.dat"});
-    fs::remove(m_strRoot + "/admin/good.dat");
+    EXPECT_EQ(Names(kAdmin), std::vector<std::string>{"good.dat"});
+    fs::remove(m_strRoot + "/" + kAdmin + "/good.dat");
   }
 }
 
@@ -129,10 +146,10 @@ TEST_F(AddFilesTest, DigestMismatchLeavesNoFile) {
   Serve("qtxResp.dat", "tampered");
   // Same size, another digest; a stale local copy of another content is not kept either.
   WriteList({Entry("qtxResp.dat", "original")});
-  std::ofstream(m_strRoot + "/admin/qtxResp.dat") << "oldstuff";
+  std::ofstream(m_strRoot + "/" + kAdmin + "/qtxResp.dat") << "oldstuff";
   EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0x20000011u);
   EXPECT_EQ(m_pHost->m_Fetched, std::vector<std::string>{"admin/qtxResp.dat"});
-  std::ifstream in(m_strRoot + "/admin/qtxResp.dat");
+  std::ifstream in(m_strRoot + "/" + kAdmin + "/qtxResp.dat");
   std::string strLocal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(strLocal, "oldstuff");  // never replaced by the file that failed
   EXPECT_TRUE(Names("temp").empty());
@@ -149,5 +166,151 @@ TEST_F(AddFilesTest, MalformedEntriesEndTheList) {
 }
 
 TEST_F(AddFilesTest, NoListNothingToDo) { EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0u); }
+
+// The product's folders and the copies an installation and an update make.
+class InstallCopiesTest : public AddFilesTest {
+protected:
+  void SetUp() override {
+    AddFilesTest::SetUp();
+    for (int nType = 0; nType < PART_COUNT; nType++) {
+      GetPartRecord(nType)->m_strInstalledName = PartNameFromIndex(nType);
+      GetPartRecord(nType)->m_nInstalledVersion = 0x156;
+    }
+  }
+  void TearDown() override {
+    for (int nType = 0; nType < PART_COUNT; nType++) {
+      GetPartRecord(nType)->m_strInstalledName.clear();
+      GetPartRecord(nType)->m_nInstalledVersion = -1;
+    }
+    for (int p : {0, 1}) {
+      delete PackageTable[p].m_pInfo;
+      PackageTable[p].m_pInfo = nullptr;
+    }
+    SetHelperEnv(nullptr);
+    AddFilesTest::TearDown();
+  }
+  void Put(const std::string &strPath, const std::string &strData) {
+    std::ofstream(m_strRoot + "/" + strPath, std::ios::binary) << strData;
+  }
+  std::string Get(const std::string &strPath) const {
+    std::ifstream in(m_strRoot + "/" + strPath, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "<missing>";
+  }
+  // The storage folder of an installation: information files, part files and, with bPackages,
+  // the newest full packages of the setup program and the setup-interface library.
+  std::vector<std::string> StoreInstallFiles(bool bPackages) {
+    std::vector<std::string> names = {"prod-wq_lum.rzk", "servers.def", "servers_mirror.def"};
+    for (int nType = 0; nType < PART_COUNT; nType++) names.push_back(GetPartRecord(nType)->InstalledPartFileName());
+    BYTE abSignature[40] = {};
+    for (int p : {0, 1}) {
+      PackageTable[p].m_pInfo = new PackageInfo(p, abSignature, {{DWORD(0x20 + p), 100, false}});
+      char szName[FULL_PACKAGE_NAME_SIZE];
+      FullPackageName(szName, PackageTable[p].m_pszName, 0x20 + p);
+      if (bPackages) names.push_back(szName);
+    }
+    for (const std::string &strName : names) Put("storage/" + strName, strName);
+    names.push_back("admin");  // the folder "%ADMINPATH%"
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(InstallCopiesTest, ProductFoldersAreCreatedWithTheirParents) {
+  fs::remove_all(m_strRoot + "/prog");
+  EXPECT_EQ(CreateProductFolders(*m_pHost), 0u);
+  for (const char *pszDir : {"prog", "prog/DATA", "prog/Setup"}) EXPECT_TRUE(fs::is_directory(m_strRoot + "/" + pszDir));
+  EXPECT_EQ(CreateProductFolders(*m_pHost), 0u);  // already there
+}
+
+TEST_F(InstallCopiesTest, InstallationCopiesInfoFilesAndSetupPackages) {
+  std::vector<std::string> names = StoreInstallFiles(true);
+  // Only an installation copies.
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_UPDATE), 0u);
+  EXPECT_EQ(Names("prog/Setup"), std::vector<std::string>{"admin"});
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), 0u);
+  EXPECT_EQ(Names("prog/Setup"), names);
+  EXPECT_EQ(Get("prog/Setup/servers.def"), "servers.def");
+
+  // The mirror list is optional; a part file is not.
+  fs::remove_all(m_strRoot + "/prog/Setup");
+  fs::create_directories(m_strRoot + "/prog/Setup");
+  fs::remove(m_strRoot + "/storage/servers_mirror.def");
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), 0u);
+  fs::remove(m_strRoot + "/storage/" + GetPartRecord(PART_NEWS)->InstalledPartFileName());
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(InstallCopiesTest, SetupPackagesWithoutInfoOrFile) {
+  StoreInstallFiles(false);
+  // From the update servers the package download fetches them into the setup folder later.
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), 0u);
+  // A source folder must hold them.
+  m_pHost->m_bInternet = false;
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), (DWORD)ERROR_FILE_NOT_FOUND);
+  delete PackageTable[0].m_pInfo;
+  PackageTable[0].m_pInfo = nullptr;
+  EXPECT_EQ(CopyInstallInfoFiles(*m_pHost, INST_OP_INSTALL), 0x20000011u);
+}
+
+DWORD RenameNow(void *, const char *pszSource, const char *pszTarget, bool, bool, bool) {
+  return MoveFileExA(pszSource, pszTarget, MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
+}
+
+TEST_F(InstallCopiesTest, AdminFilesFollowTheirSource) {
+  HelperEnv env = {};
+  env.pfnRenameOnReboot = RenameNow;
+  SetHelperEnv(&env);
+  BitSet program(PART_COUNT, true), noProgram(PART_COUNT, false);
+  Put("source/Tasks.xml", "source tasks");
+  Put("source/qtxResp.dat", "source resp");
+  Put(kAdmin + "/Tasks.xml", "mirror tasks");
+  Put(kAdmin + "/qtxResp.dat", "mirror resp");
+
+  // Without admin.ini in the source of the presets nothing is copied.
+  EXPECT_EQ(CopyAdminFiles(*m_pHost, INST_OP_UPDATE, program), 0u);
+  EXPECT_TRUE(Names("prog/DATA").empty());
+  EXPECT_EQ(Get("prog/Tasks.xml"), "<missing>");
+
+  Put("adminsrc/admin.ini", "[admin]");
+  struct Case {
+    bool bMirror;
+    const char *pszTasks, *pszResp;
+  } cases[] = {{true, "mirror tasks", "mirror resp"}, {false, "source tasks", "source resp"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bMirror);
+    m_pHost->m_bMirror = c.bMirror;
+    EXPECT_EQ(CopyAdminFiles(*m_pHost, INST_OP_UPDATE, program), 0u);
+    EXPECT_EQ(Get("prog/Tasks.xml"), c.pszTasks);
+    EXPECT_EQ(Names("prog/DATA"), std::vector<std::string>{"qtxResp.dat"});
+    EXPECT_EQ(Get("prog/DATA/qtxResp.dat"), c.pszResp);
+  }
+  // An update never copies admin.ini, and qtxResp.dat only with the program part.
+  fs::remove(m_strRoot + "/prog/DATA/qtxResp.dat");
+  EXPECT_EQ(CopyAdminFiles(*m_pHost, INST_OP_UPDATE, noProgram), 0u);
+  EXPECT_TRUE(Names("prog/DATA").empty());
+  EXPECT_EQ(Get(kAdmin + "/admin.ini"), "<missing>");
+}
+
+TEST_F(InstallCopiesTest, InstallationKeepsTheSourcePresets) {
+  HelperEnv env = {};
+  env.pfnRenameOnReboot = RenameNow;
+  SetHelperEnv(&env);
+  BitSet program(PART_COUNT, true);
+  fs::remove_all(m_strRoot + "/" + kAdmin);
+  m_pHost->m_bMirror = false;
+  Put("adminsrc/admin.ini", "[admin]");
+  Put("adminsrc/Tasks.xml", "preset tasks");
+  Put("adminsrc/qtxResp.dat", "preset resp");
+  Put("source/servers_mirror.def", "mirror list");
+  Put("prog/DATA/qtxResp.dat", "old resp");  // replaced
+  EXPECT_EQ(CopyAdminFiles(*m_pHost, INST_OP_INSTALL, program), 0u);
+  EXPECT_EQ(Get("prog/Setup/servers_mirror.def"), "mirror list");
+  EXPECT_EQ(Get("prog/Setup/admin/admin.ini"), "[admin]");
+  EXPECT_EQ(Get("prog/Setup/admin/Tasks.xml"), "preset tasks");
+  EXPECT_EQ(Get("prog/Setup/admin/qtxResp.dat"), "preset resp");
+  EXPECT_EQ(Get("prog/Tasks.xml"), "preset tasks");
+  EXPECT_EQ(Names("prog/DATA"), std::vector<std::string>{"qtxResp.dat"});
+  EXPECT_EQ(Get("prog/DATA/qtxResp.dat"), "preset resp");
+}
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <w32layer.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -348,6 +346,29 @@ TEST_F(MovrelTest, EachFaultEndsAnAttemptWithItsCodeInTime) {
   EXPECT_EQ(dwStatus, 10061u);
   EXPECT_TRUE(LoggedPart("ERROR:HttpGetWinsock, WinsockTcpConnect() returned 0x0000274D"));
   EXPECT_TRUE(Logged("ERROR:HttpGetWinsock, catch returned 0x00002746"));
+
+  // A server whose queue of connections is full never answers the connect: the connect limit.
+  int fdListen = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin = {};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fdListen, (sockaddr *)&sin, sizeof sin), 0);
+  ASSERT_EQ(::listen(fdListen, 0), 0);
+  socklen_t nLength = sizeof sin;
+  ::getsockname(fdListen, (sockaddr *)&sin, &nLength);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, (sockaddr *)&sin, sizeof sin);
+    fillers.push_back(fd);
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WinsockGet("http://127.0.0.1:" + std::to_string(ntohs(sin.sin_port)) + "/x", -1, &dwStatus),
+            HTTPRES_NO_CONNECTION);
+  EXPECT_EQ(dwStatus, 10060u);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+  for (int fd : fillers) ::close(fd);
+  ::close(fdListen);
 }
 
 TEST_F(MovrelTest, WininetFaultsEndWithTheirKinds) {

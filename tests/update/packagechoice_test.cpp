@@ -275,4 +275,47 @@ TEST_F(PackageChoiceTest, ObsoleteAndOldStyleFiles) {
   EXPECT_EQ(SetupFiles(), (std::set<std::string>{"core1a.rzk", "news409-5.rzk", "news409-6.rzk"}));
 }
 
+// The choice over the program's downloader, with the folder as the self-extracting source.
+class DownloaderHost : public DownloaderPackageChoiceHost {
+public:
+  DownloaderHost(DownloadManager &downloader, FolderHost &folder)
+      : DownloaderPackageChoiceHost(downloader), m_Folder(folder) {}
+  void AddProgramPackages(BitSet &fetch, const BitSet &components) override {
+    m_Folder.AddProgramPackages(fetch, components);
+  }
+  int NewsPackage() override { return m_Folder.NewsPackage(); }
+  DWORD NeededBytes(const BitSet &components) override { return m_Folder.NeededBytes(components); }
+  bool InternetSource() override { return m_Folder.InternetSource(); }
+  std::string SetupFolder() override { return m_Folder.SetupFolder(); }
+  void SetSomethingDone() override { m_Folder.SetSomethingDone(); }
+  int Progress(int nEvent, int nValue, const char *pszText) override {
+    return m_Folder.Progress(nEvent, nValue, pszText);
+  }
+  std::string UiString(UINT nId) override { return m_Folder.UiString(nId); }
+  FolderHost &m_Folder;
+};
+
+TEST_F(PackageChoiceTest, ChainOverTheDownloader) {
+  Install(2);
+  FolderHost folder(m_strRoot + "/server", m_strRoot + "/setup");
+  DownloadManager downloader(nullptr);
+  ServerRecord record;
+  record.m_strName = "tmp sfx storage";
+  record.m_strUrl = folder.m_strServer;
+  downloader.m_Servers.AddServer(SOURCE_SFX, record);
+  downloader.m_Servers.SetPriorities("sfx");
+  ASSERT_TRUE(downloader.m_Servers.SelectAnyServer(false));
+  DownloaderHost host(downloader, folder);
+  BitSet parts = NewsOnly();
+  BitSet components(COMPONENT_COUNT, false);
+  PackageChooser chooser(host, parts, components);
+  EXPECT_EQ(chooser.DownloadPackages(), 0u);
+  EXPECT_TRUE(NewestVerifies());
+  EXPECT_EQ(SetupFiles(), std::set<std::string>{Full(0)});
+  EXPECT_TRUE(folder.m_bSomethingDone);
+  // A listed size the transfer cannot express is refused without a request.
+  EXPECT_EQ(host.GetFileChecked(toolkit::LayerPath(Setup("x.rzk")).c_str(), "x.rzk", 0x80000000u, SIGMODE_DSA),
+            0x20000011u);
+}
+
 }  // namespace

@@ -7,12 +7,20 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <vector>
+
 #include "../../filesig/md5.h"
 #include "../../filesig/signature.h"
+#include "../foundation/context.h"
+#include "../foundation/filutil.h"
+#include "../foundation/helperenv.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
 #include "packagechoice.h"
+#include "packageinfo.h"
+#include "partrecord.h"
+#include "tables.h"
 
 namespace {
 
@@ -20,6 +28,14 @@ const char *const kServersName = "servers.def";
 const char *const kMirrorName = "servers_mirror.def";
 const char *const kProdName = "prod-wq_lum.rzk";
 const char *const kAddFileTemp = "addfile.tmp";
+const char *const kAdminIni = "admin.ini";
+const char *const kTasksName = "Tasks.xml";
+const char *const kRespName = "qtxResp.dat";
+const char *const kRespCopyName = "qtxResp1.dat";
+
+// The setup program's own package and that of the setup-interface library, in copy order.
+const int kSetupProgramPackage = 1;
+const int kSetupInterfacePackage = 0;
 
 bool FileExists(const std::string &strPath) { return GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -197,4 +213,93 @@ DWORD CopyToSetupFolder(InfoFilesHost &host, const char *pszName) {
   std::string strTo = host.ExpandPath("%SETUPPATH%", pszName);
   if (CopyFileA(strFrom.c_str(), strTo.c_str(), FALSE)) return 0;
   return GetLastError();
+}
+
+DWORD CreateProductFolders(InfoFilesHost &host) {
+  DWORD dwFirst = 0;
+  for (const char *pszMacro : {"%ROPATH%", "%RWPATH%", "%SETUPPATH%"}) {
+    DWORD dwResult = filCreatePath(host.ExpandPath(pszMacro, nullptr).c_str(), nullptr);
+    if (dwResult != 0 && dwFirst == 0) dwFirst = dwResult;
+  }
+  return dwFirst;
+}
+
+DWORD CopyInstallInfoFiles(InfoFilesHost &host, int nOperation) {
+  if (nOperation != INST_OP_INSTALL) return 0;
+  std::vector<std::string> names = {kProdName};
+  for (int nType = 0; nType < PART_COUNT; nType++) names.push_back(GetPartRecord(nType)->InstalledPartFileName());
+  names.push_back(kServersName);
+  for (const std::string &strName : names) {
+    DWORD dwResult = CopyToSetupFolder(host, strName.c_str());
+    if (dwResult != 0) return dwResult;
+  }
+  CopyToSetupFolder(host, kMirrorName);  // optional
+
+  const PackageInfo *pProgram = PackageTable[kSetupProgramPackage].m_pInfo;
+  const PackageInfo *pInterface = PackageTable[kSetupInterfacePackage].m_pInfo;
+  if (!pProgram || !pInterface) return RES_BROKEN_PACKAGE;
+  for (int nPackage : {kSetupProgramPackage, kSetupInterfacePackage}) {
+    char szName[FULL_PACKAGE_NAME_SIZE];
+    FullPackageName(szName, PackageTable[nPackage].m_pszName, PackageTable[nPackage].m_pInfo->NewestVersion());
+    // From the update servers the packages are downloaded into the setup folder later; only
+    // a source folder holds them in the storage folder already.
+    if (host.InternetSource() && !FileExists(JoinPath(host.StorageFolder(), szName))) continue;
+    DWORD dwResult = CopyToSetupFolder(host, szName);
+    if (dwResult != 0) return dwResult;
+  }
+  return 0;
+}
+
+namespace {
+
+// Copies one administrator's file, replacing the target; a failure is logged and ignored.
+bool CopyAdminFile(const std::string &strFrom, const std::string &strTo) {
+  if (CopyFileA(strFrom.c_str(), strTo.c_str(), FALSE)) return true;
+  g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "Copy admin file: %s->%s, result: 0x%08X", strFrom.c_str(), strTo.c_str(),
+                    GetLastError());
+  return false;
+}
+
+// Where an administrator's preset is taken from.  An installation takes it from
+// "%ADMINSRCPATH%", keeping a copy in "%ADMINPATH%" when the presets came with the source
+// folder; an update takes the copy a mirror delivered, else the source folder's.
+std::string AdminFileSource(InfoFilesHost &host, const char *pszName, bool bInstall, bool bFromSource,
+                            bool bFromMirror) {
+  if (bInstall) {
+    std::string strSource = host.ExpandPath("%ADMINSRCPATH%", pszName);
+    std::string strKept = host.ExpandPath("%ADMINPATH%", pszName);
+    // The kept copy replaces the source only once it is there.
+    if (bFromSource && CopyAdminFile(strSource, strKept)) return strKept;
+    return strSource;
+  }
+  return host.ExpandPath(bFromMirror ? "%ADMINPATH%" : ".", pszName);
+}
+
+}  // namespace
+
+DWORD CopyAdminFiles(InfoFilesHost &host, int nOperation, const BitSet &parts) {
+  if (!filExists(host.ExpandPath("%ADMINSRCPATH%", kAdminIni).c_str())) return 0;
+  const bool bInstall = nOperation == INST_OP_INSTALL;
+  bool bFromSource = false;
+  std::string strSourceMirror = host.ExpandPath(".", kMirrorName);
+  if (bInstall && filExists(strSourceMirror.c_str())) {
+    bFromSource = true;
+    CopyAdminFile(strSourceMirror, host.ExpandPath("%SETUPPATH%", kMirrorName));
+  }
+  const bool bFromMirror = host.CurrentServerIsMirror();
+  if (bFromSource || bFromMirror) {
+    filCreatePath(host.ExpandPath("%SETUPPATH%", "admin").c_str(), nullptr);
+    if (bFromSource)
+      CopyAdminFile(host.ExpandPath("%ADMINSRCPATH%", kAdminIni), host.ExpandPath("%ADMINPATH%", kAdminIni));
+  }
+
+  CopyAdminFile(AdminFileSource(host, kTasksName, bInstall, bFromSource, bFromMirror),
+                host.ExpandPath("%ROPATH%", kTasksName));
+
+  if (!parts.IsBitClear(PART_PROGRAM)) {
+    std::string strCopy = host.ExpandPath("%RWPATH%", kRespCopyName);
+    if (CopyAdminFile(AdminFileSource(host, kRespName, bInstall, bFromSource, bFromMirror), strCopy))
+      HelperRenameOnReboot(strCopy.c_str(), host.ExpandPath("%RWPATH%", kRespName).c_str(), true, false, true);
+  }
+  return 0;
 }

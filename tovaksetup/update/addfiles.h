@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../foundation/bitset.h"
 #include "downloadmanager.h"
 
 // What the information files need of the downloader, the server list and the context.
@@ -53,5 +54,20 @@ DWORD DownloadInfoFiles(InfoFilesHost &host);
 DWORD DownloadAdditionalFiles(InfoFilesHost &host);
 // Copies one file from the storage folder to "%SETUPPATH%", replacing it; 0 or the Windows error.
 DWORD CopyToSetupFolder(InfoFilesHost &host, const char *pszName);
+
+// Creates "%ROPATH%", "%RWPATH%" and "%SETUPPATH%" with every missing folder above them; 0 or the
+// first Windows error.
+DWORD CreateProductFolders(InfoFilesHost &host);
+// For an installation (nOperation INST_OP_INSTALL; any other operation: 0 at once), copies the
+// information files, the installed part files and the newest full packages of the setup program
+// and the setup-interface library from the storage folder into "%SETUPPATH%".  The first failure
+// is returned ("servers_mirror.def" is optional); 0x20000011 when either package has no info.
+// From an internet source a package file the storage folder does not hold is left to the
+// package download, which fetches it into "%SETUPPATH%".
+DWORD CopyInstallInfoFiles(InfoFilesHost &host, int nOperation);
+// With "admin.ini" in "%ADMINSRCPATH%": the administrator's presets into the setup, program and
+// data folders ("Tasks.xml", and "qtxResp.dat" when the parts hold the program part).  Never
+// fails: returns 0.
+DWORD CopyAdminFiles(InfoFilesHost &host, int nOperation, const BitSet &parts);
 
 #endif

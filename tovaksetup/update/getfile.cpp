@@ -98,9 +98,11 @@ DWORD Movrel::GetFile(const char *pszDestination, const char *pszAddress, LONG n
 DWORD Movrel::GetInetFile(const char *pszDestination, const char *pszAddress, LONG nSize) {
   std::string strTemp;
   g_Setup.ExpandPath(strTemp, "%TEMP%", "dld1.tmp");
-  _unlink(strTemp.c_str());
   FileStream file;
+  // Every attempt starts with a new empty file.  (Truncating the file of an earlier attempt
+  // instead would have some file systems write the whole next download out when it is closed.)
   auto create = [&]() {
+    _unlink(strTemp.c_str());
     if (file.Create(strTemp.c_str())) return true;
     g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR:GetInetFile, CreateFile( \"%s\") returned 0x%08X", strTemp.c_str(),
                       file.GetLastErrorCode());
@@ -112,7 +114,6 @@ DWORD Movrel::GetInetFile(const char *pszDestination, const char *pszAddress, LO
   try {
     Report(EVT_REMEMBER, 0);
     for (int nAttempt = 1;; ++nAttempt) {
-      // Every attempt starts with an empty file.
       if (nAttempt > 1) {
         file.Close();
         if (!create()) {

@@ -10,6 +10,11 @@
 
 #include <winsock.h>
 
+// Winsock 1.1 names the ways of shutdown by number only.
+#ifndef SD_RECEIVE
+#define SD_RECEIVE 0x00
+#endif
+
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
@@ -32,6 +37,7 @@ void movrel::WriteBody(Stream *pDest, const void *pData, DWORD cbData) {
 namespace {
 
 const char kUserAgent[] = "User-Agent: Movrel/4.10\r\n";
+const int kReceiveSize = 65536;
 
 DWORD WsaError() {
   int n = WSAGetLastError();
@@ -430,26 +436,31 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
 
   bool bKeep = dwStatus >= 200 && dwStatus <= 299;
   LONGLONG nReceived = 0;
+  // Takes a block of the body: it is written whole, and reported to the progress callback in
+  // pieces of at most 8,192 bytes.
   auto take = [&](const char *pData, LONGLONG n) {
     // Bytes after the announced length are no part of the body.
     if (nContentLength >= 0 && nReceived + n > nContentLength) n = nContentLength - nReceived;
     if (n <= 0) return;
-    if (bKeep && pDest) movrel::WriteBody(pDest, pData, (DWORD)n);
-    nReceived += n;
     // A body longer than the size the caller expects cannot be the file: it is not written on.
-    if (bKeep && a.m_nExpected >= 0 && nReceived > a.m_nExpected) throw WriteError{RES_BROKEN_PACKAGE};
-    Report(EVT_BYTES, (int)n);
-    if (a.m_bTotalKnown) Report(EVT_POSITION, (int)nReceived);
+    if (bKeep && a.m_nExpected >= 0 && nReceived + n > a.m_nExpected) throw WriteError{RES_BROKEN_PACKAGE};
+    if (bKeep && pDest) movrel::WriteBody(pDest, pData, (DWORD)n);
+    for (LONGLONG nDone = 0; nDone < n;) {
+      int nPiece = (int)std::min<LONGLONG>(kBufferSize, n - nDone);
+      nDone += nPiece;
+      nReceived += nPiece;
+      Report(EVT_BYTES, nPiece);
+      if (a.m_bTotalKnown) Report(EVT_POSITION, (int)nReceived);
+    }
   };
   take(buffer + nEnd + 4, nHave - (LONGLONG)(nEnd + 4));
-  static char big[65536];
+  // The body goes from the socket to the file in blocks of up to 64 KiB: with 8 KiB blocks the
+  // calls and acknowledgements cost a download at full speed about a sixth of its throughput.
+  std::vector<char> body(kReceiveSize);
   while (nContentLength < 0 || nReceived < nContentLength) {
-    int n = ReceiveWithTimeout(a, big, 65536);
+    int n = ReceiveWithTimeout(a, body.data(), kReceiveSize);
     if (n == 0) break;
-    for (int o = 0; o < n; o += 8192) take(big + o, std::min(8192, n - o));
-    continue;
-    if (n == 0) break;
-    take(buffer, n);
+    take(body.data(), n);
   }
   // A body that ends before its announced length is a broken transfer.
   if (nContentLength >= 0 && nReceived < nContentLength) throw SocketError{ERROR_HANDLE_EOF};
