@@ -8,6 +8,8 @@
 #include <string>
 
 #include "foundation/results.h"
+#include "signature.h"
+#include "update/downloadmanager.h"
 #include "update/packageinfo.h"
 #include "update_fixture.h"
 
@@ -286,3 +288,67 @@ TEST_F(InstalledPartTest, NothingToGuessFrom) {
 }
 
 }  // namespace
+
+// The latest part files fetched from the source into the storage folder.
+class DownloadPartsTest : public UpdateFolderTest {
+protected:
+  void SetUp() override {
+    UpdateFolderTest::SetUp();
+    std::filesystem::create_directories(Server());
+    ServerRecord record;
+    record.m_strName = "tmp sfx storage";
+    record.m_strUrl = toolkit::LayerPath(Server());
+    g_DownloadManager.m_Servers.AddServer(SOURCE_SFX, record);
+    g_DownloadManager.m_Servers.SetPriorities("sfx");
+    ASSERT_TRUE(g_DownloadManager.m_Servers.SelectAnyServer(false));
+  }
+  std::string Server() const { return m_strRoot + "/server"; }
+
+  // Serves a signed part file of the part at a version and makes it the part's latest.
+  void ServeLatest(PartRecord &part, const char *pszName, int nVersion) {
+    part.m_strLatestName = pszName;
+    part.m_nLatestVersion = nVersion;
+    const std::string strPath = Server() + "/" + part.LatestPartFileName();
+    WritePackage(strPath, Chunk("XTRA", pszName));
+    BYTE signature[40];
+    ASSERT_TRUE(ReadSignature(toolkit::LayerPath(strPath).c_str(), signature, nullptr, nullptr));
+    memcpy(part.m_abLatestSignature, signature, sizeof(signature));
+    part.m_dwLatestLength = (DWORD)std::filesystem::file_size(strPath);
+  }
+};
+
+TEST_F(DownloadPartsTest, NeedsTheProductInformation) {
+  EXPECT_EQ(g_PackageManager.DownloadPartFiles(), RES_BROKEN_PACKAGE);
+}
+
+TEST_F(DownloadPartsTest, FetchesTheLatestPartsAndDropsOlderOnes) {
+  const char *kNames[PART_COUNT] = {"prg_wq_lum", "rzb_wq_lum", "news_wq_lum", "setup_wq_lum"};
+  for (int nType = 0; nType < PART_COUNT; ++nType) ServeLatest(*GetPartRecord(nType), kNames[nType], 0x158);
+  // An older part file of the news part in the setup folder goes once the newer one is there.
+  g_PartNews.m_strInstalledName = "news_wq_lum";
+  g_PartNews.m_nInstalledVersion = 0x150;
+  WritePackage(SetupFolder() + "/part-news_wq_lum-150.rzk", "old");
+  g_PackageManager.m_bProdInfoLoaded = true;
+  g_PackageManager.m_PartSet.ClearAll();
+  g_PackageManager.m_PartSet.SetBit(PART_NEWS, true);  // its installed file is valid: asked for
+
+  EXPECT_EQ(g_PackageManager.DownloadPartFiles(), 0u);
+  for (int nType = 0; nType < PART_COUNT; ++nType) {
+    const PartRecord &part = *GetPartRecord(nType);
+    EXPECT_TRUE(std::filesystem::exists(Storage() + "/" + part.LatestPartFileName())) << kNames[nType];
+    EXPECT_EQ(part.m_nInstalledVersion, 0x158);
+    EXPECT_FALSE(g_PackageManager.m_PartSet.IsBitClear(nType));  // asked for, or no valid installed file
+  }
+  EXPECT_FALSE(std::filesystem::exists(SetupFolder() + "/part-news_wq_lum-150.rzk"));
+}
+
+TEST_F(DownloadPartsTest, AFetchThatFailsEndsWithItsResult) {
+  ServeLatest(g_PartProgram, "prg_wq_lum", 0x158);
+  std::filesystem::remove(Server() + "/" + g_PartProgram.LatestPartFileName());
+  g_PackageManager.m_bProdInfoLoaded = true;
+  const int nPause = g_DownloadManager.m_nPause;
+  g_DownloadManager.m_nPause = 0;  // no waiting between the attempts
+  EXPECT_NE(g_PackageManager.DownloadPartFiles(), 0u);
+  g_DownloadManager.m_nPause = nPause;
+  EXPECT_FALSE(std::filesystem::exists(Storage() + "/" + g_PartProgram.LatestPartFileName()));
+}

@@ -267,7 +267,10 @@ DWORD PackageChooser::DownloadPackages() {
 }
 
 void PackageChooser::RemoveObsoletePackages(const char *pszPrefix, int nVersion) {
-  std::string strFolder = m_Host.SetupFolder();
+  RemoveObsoleteFiles(m_Host.SetupFolder(), pszPrefix, nVersion);
+}
+
+void RemoveObsoleteFiles(const std::string &strFolder, const char *pszPrefix, int nVersion) {
   char szPattern[MAX_PATH];
   _snprintf(szPattern, sizeof(szPattern), "%s\\%s-*.rzk", strFolder.c_str(), pszPrefix);
   szPattern[sizeof(szPattern) - 1] = 0;

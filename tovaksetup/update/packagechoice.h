@@ -58,6 +58,8 @@ protected:
 
 // The highest version among the files "<name>-*.rzk" in a folder, -1 when there is none.
 int HighestPackageVersion(const char *pszFolder, const char *pszName);
+// Deletes the files "<prefix>-<hex version>.rzk" of a folder whose version is below nVersion.
+void RemoveObsoleteFiles(const std::string &strFolder, const char *pszPrefix, int nVersion);
 
 // Rebuilds a full package from an older one and a difference file and signs it with the
 // difference file's signature; true only when the result verifies.  A rebuilt file that does

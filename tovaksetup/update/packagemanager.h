@@ -49,6 +49,7 @@ public:
   DWORD LoadProdFile();
   DWORD LatestPartInfo(const BYTE *pData, DWORD dwLength);  // the data of one "PART" chunk
   void SetPartsToInstall();
+  DWORD DownloadPartFiles();
   DWORD LoadAllPartsRzks();
   DWORD LoadPartFile(PartRecord &part);
   DWORD LoadPackageInfo(const BYTE *pData, DWORD dwLength);  // the data of one "PKG2" chunk

@@ -14,7 +14,9 @@
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
 #include "chunkstream.h"
+#include "downloadmanager.h"
 #include "package.h"
+#include "packagechoice.h"
 #include "packageinfo.h"
 #include "packagemanager.h"
 #include "partrecord.h"
@@ -129,6 +131,26 @@ DWORD PackageManagerPro::LatestPartInfo(const BYTE *pData, DWORD dwLength) {
   memcpy(pPart->m_abLatestSignature, abSignature, sizeof(abSignature));
   g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "LatestPartInfo: %s = %s-%x", strType.c_str(), strName.c_str(),
                     pPart->m_nLatestVersion);
+  return 0;
+}
+
+DWORD PackageManagerPro::DownloadPartFiles() {
+  if (!m_bProdInfoLoaded) return RES_BROKEN_PACKAGE;
+  std::string strSetupFolder;
+  g_Setup.ExpandPath(strSetupFolder, "%SETUPPATH%", nullptr);
+  for (int nType = 0; nType < PART_COUNT; nType++) {
+    PartRecord &part = *GetPartRecord(nType);
+    if (m_PartSet.IsBitClear(nType) && part.IsInstalledPartFileValid()) continue;
+    m_PartSet.SetBit(nType, true);
+    // A present file of the right length with the same signature is not fetched again.
+    const std::string strName = part.LatestPartFileName();
+    DWORD dwResult = g_DownloadManager.GetFileSized(JoinPath(m_strStorage, strName.c_str()).c_str(), strName.c_str(),
+                                                    (LONG)part.m_dwLatestLength, part.m_abLatestSignature, SIGMODE_DSA);
+    if (dwResult != 0) return dwResult;
+    if (part.m_nLatestVersion != part.m_nInstalledVersion) part.MarkLatestInstalled();
+    RemoveObsoleteFiles(strSetupFolder, PartRecord::PartFilePrefix(part.m_strInstalledName.c_str()).c_str(),
+                        part.m_nInstalledVersion);
+  }
   return 0;
 }
 
