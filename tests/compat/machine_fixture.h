@@ -6,6 +6,9 @@
 #include <w32layer.h>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,28 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+// The layer's machine tool of this build, and a run of it: its exit code and its output
+// (standard error included).
+inline std::string MachineToolPath() {
+  if (const char *pszBin = getenv("TOVAK_BINARY_DIR")) return std::string(pszBin) + "/compat/win32/w32machine";
+  char szExe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+  szExe[n > 0 ? n : 0] = 0;
+  return std::filesystem::path(szExe).parent_path().parent_path().string() + "/compat/win32/w32machine";
+}
+
+inline int RunMachineTool(const std::string &strArgs, std::string *pOutput) {
+  std::string strCmd = "'" + MachineToolPath() + "' " + strArgs + " 2>&1";
+  FILE *f = popen(strCmd.c_str(), "r");
+  if (!f) return -1;
+  pOutput->clear();
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) pOutput->append(buf, n);
+  int nStatus = pclose(f);
+  return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
 
 class MachineTest : public ::testing::Test {
 protected:

@@ -10,26 +10,7 @@
 
 namespace {
 
-std::string ToolPath() {
-  if (const char *pszBin = getenv("TOVAK_BINARY_DIR")) return std::string(pszBin) + "/compat/win32/w32machine";
-  char szExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-  szExe[n > 0 ? n : 0] = 0;
-  return std::filesystem::path(szExe).parent_path().parent_path().string() + "/compat/win32/w32machine";
-}
-
-// Runs the tool; returns its exit code and its output (standard error included).
-int RunTool(const std::string &strArgs, std::string *pOutput) {
-  std::string strCmd = "'" + ToolPath() + "' " + strArgs + " 2>&1";
-  FILE *f = popen(strCmd.c_str(), "r");
-  if (!f) return -1;
-  pOutput->clear();
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) pOutput->append(buf, n);
-  int nStatus = pclose(f);
-  return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-}
+int RunTool(const std::string &strArgs, std::string *pOutput) { return RunMachineTool(strArgs, pOutput); }
 
 TEST_F(MachineTest, FirstUseMakesADefaultMachine) {
   W32Profile p;

@@ -14,21 +14,7 @@
 
 namespace {
 
-std::string ToolPath() {
-  const char *pszBin = getenv("TOVAK_BINARY_DIR");
-  return std::string(pszBin ? pszBin : ".") + "/compat/win32/w32machine";
-}
-
-int RunTool(const std::string &strArgs, std::string *pOutput) {
-  FILE *f = popen(("'" + ToolPath() + "' " + strArgs + " 2>&1").c_str(), "r");
-  if (!f) return -1;
-  pOutput->clear();
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) pOutput->append(buf, n);
-  int nStatus = pclose(f);
-  return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-}
+int RunTool(const std::string &strArgs, std::string *pOutput) { return RunMachineTool(strArgs, pOutput); }
 
 class RegistryTest : public MachineTest {
 protected:
