@@ -559,6 +559,18 @@ W32API_FN BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
 
 W32API_FN BOOL WINAPI IsDBCSLeadByte(BYTE TestChar) { return IsDBCSLeadByteEx(CP_ACP, TestChar); }
 
+// The code page of a conversion and its table (null for UTF-8); false, with error 87, for a code
+// page the machine does not have.
+static bool ConversionCodePage(UINT CodePage, UINT *pnCodePage, const CodePageTable **ppTable) {
+  *pnCodePage = ResolveCodePage(CodePage);
+  *ppTable = *pnCodePage == CP_UTF8 ? nullptr : FindCodePage(*pnCodePage);
+  if (*pnCodePage != CP_UTF8 && !*ppTable) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
 W32API_FN int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                          LPWSTR lpWideCharStr, int cchWideChar) {
   if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr) ||
@@ -566,12 +578,9 @@ W32API_FN int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lp
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  UINT n = ResolveCodePage(CodePage);
-  const CodePageTable *pTable = n == CP_UTF8 ? nullptr : FindCodePage(n);
-  if (n != CP_UTF8 && !pTable) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  UINT n;
+  const CodePageTable *pTable;
+  if (!ConversionCodePage(CodePage, &n, &pTable)) return 0;
   DWORD dwAllowed = n == CP_UTF8 ? MB_ERR_INVALID_CHARS
                                  : (MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS);
   if ((dwFlags & ~dwAllowed) || ((dwFlags & MB_PRECOMPOSED) && (dwFlags & MB_COMPOSITE))) {
@@ -597,12 +606,9 @@ W32API_FN int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR l
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  UINT n = ResolveCodePage(CodePage);
-  const CodePageTable *pTable = n == CP_UTF8 ? nullptr : FindCodePage(n);
-  if (n != CP_UTF8 && !pTable) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  UINT n;
+  const CodePageTable *pTable;
+  if (!ConversionCodePage(CodePage, &n, &pTable)) return 0;
   if (n == CP_UTF8) {
     if (dwFlags & ~DWORD(WC_ERR_INVALID_CHARS)) {
       SetLastError(ERROR_INVALID_FLAGS);

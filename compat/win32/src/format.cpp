@@ -39,7 +39,7 @@ struct Sink {
 
 enum class Dialect { User32, Crt };
 
-struct Spec {
+struct Conversion {
   bool bLeft = false, bPlus = false, bSpace = false, bAlt = false, bZero = false;
   int nWidth = 0;
   int nPrecision = -1;
@@ -50,48 +50,48 @@ struct Spec {
 };
 
 // The text of one field placed in its width.
-void PutField(Sink &s, const Spec &spec, const char *pPrefix, size_t nPrefix, const char *pBody, size_t nBody,
+void PutField(Sink &s, const Conversion &conv, const char *pPrefix, size_t nPrefix, const char *pBody, size_t nBody,
               size_t nZeros = 0) {
   size_t nTotal = nPrefix + nZeros + nBody;
-  size_t nPad = size_t(spec.nWidth) > nTotal ? size_t(spec.nWidth) - nTotal : 0;
-  if (!spec.bLeft && !spec.bZero) s.Pad(' ', nPad);
+  size_t nPad = size_t(conv.nWidth) > nTotal ? size_t(conv.nWidth) - nTotal : 0;
+  if (!conv.bLeft && !conv.bZero) s.Pad(' ', nPad);
   s.Put(pPrefix, nPrefix);
-  if (!spec.bLeft && spec.bZero) s.Pad('0', nPad);
+  if (!conv.bLeft && conv.bZero) s.Pad('0', nPad);
   s.Pad('0', nZeros);
   s.Put(pBody, nBody);
-  if (spec.bLeft) s.Pad(' ', nPad);
+  if (conv.bLeft) s.Pad(' ', nPad);
 }
 
-void PutInteger(Sink &s, Spec spec, char cType, uint64_t nValue, bool bNegative) {
+void PutInteger(Sink &s, Conversion conv, char cType, uint64_t nValue, bool bNegative) {
   unsigned nBase = (cType == 'x' || cType == 'X' || cType == 'p') ? 16 : (cType == 'o' ? 8 : 10);
   const char *pDigits = (cType == 'x') ? "0123456789abcdef" : "0123456789ABCDEF";
   char szDigits[32];
   size_t n = 0;
   for (uint64_t v = nValue; v; v /= nBase) szDigits[sizeof szDigits - ++n] = pDigits[v % nBase];
-  if (nValue == 0 && spec.nPrecision != 0) szDigits[sizeof szDigits - ++n] = '0';
+  if (nValue == 0 && conv.nPrecision != 0) szDigits[sizeof szDigits - ++n] = '0';
   const char *pBody = szDigits + sizeof szDigits - n;
   char szPrefix[3];
   size_t nPrefix = 0;
   if (bNegative) szPrefix[nPrefix++] = '-';
-  else if (spec.bPlus && (cType == 'd' || cType == 'i')) szPrefix[nPrefix++] = '+';
-  else if (spec.bSpace && (cType == 'd' || cType == 'i')) szPrefix[nPrefix++] = ' ';
-  if (spec.bAlt && nValue != 0 && (cType == 'x' || cType == 'X')) {
+  else if (conv.bPlus && (cType == 'd' || cType == 'i')) szPrefix[nPrefix++] = '+';
+  else if (conv.bSpace && (cType == 'd' || cType == 'i')) szPrefix[nPrefix++] = ' ';
+  if (conv.bAlt && nValue != 0 && (cType == 'x' || cType == 'X')) {
     szPrefix[nPrefix++] = '0';
     szPrefix[nPrefix++] = cType;
   }
   size_t nZeros = 0;
-  if (spec.bAlt && cType == 'o' && pBody[0] != '0') nZeros = 1;
-  if (spec.nPrecision >= 0) {
-    if (size_t(spec.nPrecision) > n) nZeros = size_t(spec.nPrecision) - n;
-    spec.bZero = false;  // a precision turns the '0' flag off
+  if (conv.bAlt && cType == 'o' && pBody[0] != '0') nZeros = 1;
+  if (conv.nPrecision >= 0) {
+    if (size_t(conv.nPrecision) > n) nZeros = size_t(conv.nPrecision) - n;
+    conv.bZero = false;  // a precision turns the '0' flag off
   }
-  PutField(s, spec, szPrefix, nPrefix, pBody, n, nZeros);
+  PutField(s, conv, szPrefix, nPrefix, pBody, n, nZeros);
 }
 
-void PutText(Sink &s, Spec spec, const char *psz, size_t nLen) {
-  spec.bZero = spec.bZero && !spec.bLeft;
-  if (spec.nPrecision >= 0 && size_t(spec.nPrecision) < nLen) nLen = size_t(spec.nPrecision);
-  PutField(s, spec, "", 0, psz, nLen);
+void PutText(Sink &s, Conversion conv, const char *psz, size_t nLen) {
+  conv.bZero = conv.bZero && !conv.bLeft;
+  if (conv.nPrecision >= 0 && size_t(conv.nPrecision) < nLen) nLen = size_t(conv.nPrecision);
+  PutField(s, conv, "", 0, psz, nLen);
 }
 
 size_t BoundedLen(const char *psz, int nPrecision) {
@@ -166,28 +166,28 @@ std::string ExponentForm(const std::string &strDigits, int nExp, int nPrecision,
 // A floating point field: 17 significant digits rounded half up and at least three exponent
 // digits, as the Windows C runtime writes them ("%.1f" of 0.25 is "0.3", "%e" of 1.5 is
 // "1.500000e+000").  Hexadecimal forms, infinities and NaNs are the host's.
-void PutFloat(Sink &s, const Spec &spec, char cType, long double value) {
+void PutFloat(Sink &s, const Conversion &conv, char cType, long double value) {
   std::string str;
   bool bFinite = std::isfinite(value);
-  int nPrecision = spec.nPrecision >= 0 ? spec.nPrecision : 6;
+  int nPrecision = conv.nPrecision >= 0 ? conv.nPrecision : 6;
   if (bFinite && cType != 'a' && cType != 'A') {
     int nExp;
     std::string strDigits = Digits17(value, &nExp);
     char cE = (cType == 'E' || cType == 'G') ? 'E' : 'e';
     if (cType == 'f') {
-      str = FixedForm(strDigits, nExp, nPrecision, spec.bAlt);
+      str = FixedForm(strDigits, nExp, nPrecision, conv.bAlt);
     } else if (cType == 'e' || cType == 'E') {
-      str = ExponentForm(strDigits, nExp, nPrecision, spec.bAlt, cE);
+      str = ExponentForm(strDigits, nExp, nPrecision, conv.bAlt, cE);
     } else {
       int nSignificant = nPrecision == 0 ? 1 : nPrecision;
       int nRoundedExp = nExp;
       RoundDigits(strDigits, nSignificant, &nRoundedExp);
       if (strDigits.find_first_not_of('0') == std::string::npos) nRoundedExp = 0;
       if (nRoundedExp < -4 || nRoundedExp >= nSignificant)
-        str = ExponentForm(strDigits, nExp, nSignificant - 1, spec.bAlt, cE);
+        str = ExponentForm(strDigits, nExp, nSignificant - 1, conv.bAlt, cE);
       else
-        str = FixedForm(strDigits, nExp, nSignificant - 1 - nRoundedExp, spec.bAlt);
-      if (!spec.bAlt && str.find('.') != std::string::npos) {
+        str = FixedForm(strDigits, nExp, nSignificant - 1 - nRoundedExp, conv.bAlt);
+      if (!conv.bAlt && str.find('.') != std::string::npos) {
         // %g drops trailing zeros of the fraction (and a bare point).
         size_t nEnd = str.find_first_of("eE");
         std::string strTail = nEnd == std::string::npos ? "" : str.substr(nEnd);
@@ -198,13 +198,13 @@ void PutFloat(Sink &s, const Spec &spec, char cType, long double value) {
       }
     }
     if (std::signbit(value)) str.insert(str.begin(), '-');
-    else if (spec.bPlus) str.insert(str.begin(), '+');
-    else if (spec.bSpace) str.insert(str.begin(), ' ');
+    else if (conv.bPlus) str.insert(str.begin(), '+');
+    else if (conv.bSpace) str.insert(str.begin(), ' ');
   } else {
     char szFmt[16];
-    snprintf(szFmt, sizeof szFmt, "%%%s%s%s.*L%c", spec.bPlus ? "+" : "", spec.bSpace ? " " : "",
-             spec.bAlt ? "#" : "", cType);
-    int nHostPrecision = spec.nPrecision >= 0 ? spec.nPrecision : ((cType == 'a' || cType == 'A') ? -1 : 6);
+    snprintf(szFmt, sizeof szFmt, "%%%s%s%s.*L%c", conv.bPlus ? "+" : "", conv.bSpace ? " " : "",
+             conv.bAlt ? "#" : "", cType);
+    int nHostPrecision = conv.nPrecision >= 0 ? conv.nPrecision : ((cType == 'a' || cType == 'A') ? -1 : 6);
     int nLen = snprintf(nullptr, 0, szFmt, nHostPrecision, value);
     if (nLen < 0) return;
     str.resize(size_t(nLen) + 1);
@@ -214,8 +214,8 @@ void PutFloat(Sink &s, const Spec &spec, char cType, long double value) {
   // The sign (and "0x") go before zeros of the width; infinities and NaNs get no zeros.
   size_t nPrefix = (!str.empty() && (str[0] == '-' || str[0] == '+' || str[0] == ' ')) ? 1 : 0;
   if ((cType == 'a' || cType == 'A') && bFinite) nPrefix += 2;
-  Spec field = spec;
-  field.bZero = spec.bZero && !spec.bLeft && bFinite;
+  Conversion field = conv;
+  field.bZero = conv.bZero && !conv.bLeft && bFinite;
   PutField(s, field, str.data(), nPrefix, str.data() + nPrefix, str.size() - nPrefix);
 }
 
@@ -227,62 +227,62 @@ size_t Format(Sink &s, Dialect d, const char *pszFormat, va_list ap) {
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
-      if (*p == '-') spec.bLeft = true;
-      else if (*p == '#') spec.bAlt = true;
-      else if (*p == '0') spec.bZero = true;
-      else if (bCrt && *p == '+') spec.bPlus = true;
-      else if (bCrt && *p == ' ') spec.bSpace = true;
+      if (*p == '-') conv.bLeft = true;
+      else if (*p == '#') conv.bAlt = true;
+      else if (*p == '0') conv.bZero = true;
+      else if (bCrt && *p == '+') conv.bPlus = true;
+      else if (bCrt && *p == ' ') conv.bSpace = true;
       else break;
     }
     if (bCrt && *p == '*') {
-      spec.nWidth = va_arg(ap, int);
-      if (spec.nWidth < 0) {
-        spec.bLeft = true;
-        spec.nWidth = -spec.nWidth;
+      conv.nWidth = va_arg(ap, int);
+      if (conv.nWidth < 0) {
+        conv.bLeft = true;
+        conv.nWidth = -conv.nWidth;
       }
       ++p;
     } else {
-      while (*p >= '0' && *p <= '9') spec.nWidth = spec.nWidth * 10 + (*p++ - '0');
+      while (*p >= '0' && *p <= '9') conv.nWidth = conv.nWidth * 10 + (*p++ - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.nPrecision = 0;
+      conv.nPrecision = 0;
       if (bCrt && *p == '*') {
-        spec.nPrecision = va_arg(ap, int);
-        if (spec.nPrecision < 0) spec.nPrecision = -1;
+        conv.nPrecision = va_arg(ap, int);
+        if (conv.nPrecision < 0) conv.nPrecision = -1;
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec.nPrecision = spec.nPrecision * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') conv.nPrecision = conv.nPrecision * 10 + (*p++ - '0');
       }
     }
     // Sizes.
     for (;;) {
       if (*p == 'l') {
-        spec.bWide = true;
+        conv.bWide = true;
         if (bCrt && p[1] == 'l') {
-          spec.nBits = 64;
+          conv.nBits = 64;
           ++p;
         }
         ++p;
       } else if (*p == 'h') {
-        spec.bShort = true;
+        conv.bShort = true;
         ++p;
       } else if (*p == 'w' && bCrt) {
-        spec.bWide = true;
+        conv.bWide = true;
         ++p;
       } else if (*p == 'L' && bCrt) {
-        spec.bLongDouble = true;
+        conv.bLongDouble = true;
         ++p;
       } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
-        spec.nBits = 64;
+        conv.nBits = 64;
         p += 3;
       } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
-        spec.nBits = 32;
+        conv.nBits = 32;
         p += 3;
       } else if (*p == 'I' && bCrt) {
-        spec.nBits = int(sizeof(void *) * 8);
+        conv.nBits = int(sizeof(void *) * 8);
         ++p;
       } else {
         break;
@@ -292,9 +292,9 @@ size_t Format(Sink &s, Dialect d, const char *pszFormat, va_list ap) {
     if (!cType) break;
     switch (cType) {
       case 'd': case 'i': {
-        int64_t v = spec.nBits == 64 ? va_arg(ap, int64_t) : int64_t(int32_t(va_arg(ap, int)));
-        if (spec.bShort && spec.nBits == 32) v = int16_t(v);
-        PutInteger(s, spec, cType, v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v), v < 0);
+        int64_t v = conv.nBits == 64 ? va_arg(ap, int64_t) : int64_t(int32_t(va_arg(ap, int)));
+        if (conv.bShort && conv.nBits == 32) v = int16_t(v);
+        PutInteger(s, conv, cType, v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v), v < 0);
         break;
       }
       case 'o':
@@ -304,13 +304,13 @@ size_t Format(Sink &s, Dialect d, const char *pszFormat, va_list ap) {
         }
         [[fallthrough]];
       case 'u': case 'x': case 'X': {
-        uint64_t v = spec.nBits == 64 ? va_arg(ap, uint64_t) : uint64_t(uint32_t(va_arg(ap, unsigned)));
-        if (spec.bShort && spec.nBits == 32) v = uint16_t(v);
-        PutInteger(s, spec, cType, v, false);
+        uint64_t v = conv.nBits == 64 ? va_arg(ap, uint64_t) : uint64_t(uint32_t(va_arg(ap, unsigned)));
+        if (conv.bShort && conv.nBits == 32) v = uint16_t(v);
+        PutInteger(s, conv, cType, v, false);
         break;
       }
       case 'p': {
-        Spec ptr = spec;
+        Conversion ptr = conv;
         ptr.nPrecision = int(sizeof(void *) * 2);
         ptr.bAlt = false;
         PutInteger(s, ptr, 'X', uint64_t(uintptr_t(va_arg(ap, void *))), false);
@@ -318,27 +318,27 @@ size_t Format(Sink &s, Dialect d, const char *pszFormat, va_list ap) {
       }
       case 'c': case 'C': {
         int c = va_arg(ap, int);
-        bool bWide = cType == 'C' ? !spec.bShort : (spec.bWide && !spec.bShort);
+        bool bWide = cType == 'C' ? !conv.bShort : (conv.bWide && !conv.bShort);
         char ch = bWide ? WideToAnsiChar(char16_t(c)) : char(c);
-        Spec text = spec;
+        Conversion text = conv;
         text.nPrecision = -1;
         PutText(s, text, &ch, 1);
         break;
       }
       case 's': case 'S': {
-        bool bWide = cType == 'S' ? !spec.bShort : (spec.bWide && !spec.bShort);
+        bool bWide = cType == 'S' ? !conv.bShort : (conv.bWide && !conv.bShort);
         if (bWide) {
           const char16_t *pwsz = va_arg(ap, const char16_t *);
           if (!pwsz) {
-            PutText(s, spec, "(null)", 6);
+            PutText(s, conv, "(null)", 6);
           } else {
-            std::string str = WideToAnsi(pwsz, ptrdiff_t(BoundedWideLen(pwsz, spec.nPrecision)));
-            PutText(s, spec, str.data(), str.size());
+            std::string str = WideToAnsi(pwsz, ptrdiff_t(BoundedWideLen(pwsz, conv.nPrecision)));
+            PutText(s, conv, str.data(), str.size());
           }
         } else {
           const char *psz = va_arg(ap, const char *);
           if (!psz) psz = "(null)";
-          PutText(s, spec, psz, BoundedLen(psz, spec.nPrecision));
+          PutText(s, conv, psz, BoundedLen(psz, conv.nPrecision));
         }
         break;
       }
@@ -347,7 +347,7 @@ size_t Format(Sink &s, Dialect d, const char *pszFormat, va_list ap) {
           s.Put(cType);  // wsprintf knows no floating point
           break;
         }
-        PutFloat(s, spec, cType, spec.bLongDouble ? va_arg(ap, long double) : (long double)va_arg(ap, double));
+        PutFloat(s, conv, cType, conv.bLongDouble ? va_arg(ap, long double) : (long double)va_arg(ap, double));
         break;
       case 'n':
         if (bCrt) {

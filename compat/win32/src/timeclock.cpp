@@ -89,7 +89,7 @@ void Unmap() {
 }
 
 // Maps the machine's clock file; with bCreate a clock of that mode and start is written unless
-// the file already holds one of the same spec and origin (then it is joined).
+// the file already holds one of the same setting and origin (then it is joined).
 SharedClock *MapClock(const std::string &strPath, bool bCreate, uint32_t nOrigin, uint32_t nMode, int64_t llSeconds,
                       const std::string &strSpec, bool bReplace) {
   int fd = open(strPath.c_str(), bCreate ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDWR | O_CLOEXEC), 0666);
