@@ -62,8 +62,9 @@ void PatchProgress(int nEvent, DWORD dwValue) {
 }  // namespace
 
 DWORD CheckedDownload(DownloadManager &downloader, const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) {
-  if (dwSize > 0x7FFFFFFFu) return RES_BROKEN_PACKAGE;
-  return downloader.GetFileChecked(pszDest, pszPath, (LONG)dwSize, nMode);
+  LONG nSize;
+  if (!ToTransferSize(dwSize, &nSize)) return RES_BROKEN_PACKAGE;
+  return downloader.GetFileChecked(pszDest, pszPath, nSize, nMode);
 }
 
 int HighestPackageVersion(const char *pszFolder, const char *pszName) {
