@@ -5,6 +5,7 @@
 #include "../foundation/context.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/textutil.h"
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
 
@@ -209,16 +210,7 @@ WORD LanguageFromCode(const char *pszCode) {
     if (strcmp(pszCode, code.pszCode) == 0) return code.wLanguage;
   const char *p = pszCode;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-  DWORD dwValue = 0;
-  for (;; ++p) {
-    int nDigit;
-    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
-    else break;
-    dwValue = dwValue * 16 + (DWORD)nDigit;
-  }
-  return (WORD)dwValue;
+  return (WORD)LeadingHexNumber(p);
 }
 
 DWORD ParseCommandLinePass1(TokenList &tokens) {
