@@ -183,7 +183,7 @@ void SplitCommandLine(TokenList &tokens, const char *pszText) {
 std::string MaskCommandLineSecrets(const char *pszText) {
   std::vector<TokenSpan> spans = ScanTokens(pszText);
   TokenList tokens;
-  for (const TokenSpan &span : spans) tokens.emplace_back(pszText + span.nBegin, span.nEnd - span.nBegin);
+  SplitCommandLine(tokens, pszText);
   // The tokens the two passes take as the service's password, by their own rules.
   std::vector<bool> secret(tokens.size(), false);
   std::vector<size_t> rest = WalkPass1(tokens, [](const std::string &, size_t) {}, [](const Pass1Switch &) {});
