@@ -120,6 +120,12 @@ public:
   virtual DWORD InstallComponentExtras() = 0;
   virtual DWORD UninstallComponentExtras(bool bAll) = 0;
 
+  // The configuration file's keys brought up to date by a package installation.
+  DWORD UpdateProductIni();
+  // Deletes the product's old libraries of the system folder that no other installation
+  // counts as a user of.  Returns 0.
+  DWORD RemoveOldSharedDlls();
+
   // The maintenance page of an installed product and its loop; false when the user chose no
   // operation.
   bool RunMaintenanceDialog();

@@ -66,11 +66,9 @@ DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupPro
 
 // ---- Product configuration file, registration and services ----
 
-DWORD SetupProcessWin32::ApplyAdminIni() { return Missing("SetupProcessWin32::ApplyAdminIni"); }
 DWORD SetupProcessWin32::RegisterFiles() { return Missing("SetupProcessWin32::RegisterFiles"); }
 DWORD SetupProcessWin32::UnregisterFiles() { return Missing("SetupProcessWin32::UnregisterFiles"); }
 DWORD SetupProcessWin32::WriteUninstallEntry() { return Missing("SetupProcessWin32::WriteUninstallEntry"); }
-DWORD SetupProcessWin32Tovak::WriteProductIni() { return Missing("SetupProcessWin32Tovak::WriteProductIni"); }
 DWORD SetupProcessWin32Tovak::RegisterFileTypes() { return Missing("SetupProcessWin32Tovak::RegisterFileTypes"); }
 DWORD SetupProcessWin32Tovak::UnregisterProduct() { return Missing("SetupProcessWin32Tovak::UnregisterProduct"); }
 DWORD SetupProcessWin32Tovak::WriteProductLabels() { return Missing("SetupProcessWin32Tovak::WriteProductLabels"); }
