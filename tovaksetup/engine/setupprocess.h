@@ -120,17 +120,16 @@ public:
   virtual DWORD InstallComponentExtras() = 0;
   virtual DWORD UninstallComponentExtras(bool bAll) = 0;
 
-  // The configuration file's keys brought up to date by a package installation.
-  DWORD UpdateProductIni();
-  // Deletes the product's old libraries of the system folder that no other installation
-  // counts as a user of.  Returns 0.
-  DWORD RemoveOldSharedDlls();
-
   // The maintenance page of an installed product and its loop; false when the user chose no
   // operation.
   bool RunMaintenanceDialog();
   // True when the self-extracting source lacks a selected component.
   bool IsSfxIncomplete();
+  // Shared libraries of earlier versions that the product no longer uses; nothing to do in this
+  // version.  Returns 0.
+  DWORD RemoveOldSharedDlls();
+  // The product's configuration file brought up to date after a package installation.
+  DWORD UpdateProductIni();
 
   bool m_bShowFinalError;         // cleared once a finish page or the final error was shown
 

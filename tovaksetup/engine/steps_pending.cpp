@@ -7,6 +7,7 @@
 // the work; the display stand-ins show nothing.  Each goes when the real step is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
+#include "mailplugins.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -75,3 +76,9 @@ DWORD SetupProcessWin32Tovak::WriteProductLabels() { return Missing("SetupProces
 DWORD SetupProcessWin32Tovak::InstallServices() { return Missing("SetupProcessWin32Tovak::InstallServices"); }
 DWORD SetupProcessWin32Tovak::UninstallServices() { return Missing("SetupProcessWin32Tovak::UninstallServices"); }
 DWORD SetupProcessPro::CreateShortcuts() { return Missing("SetupProcessPro::CreateShortcuts"); }
+
+// ---- Mail-client plugins that need the shell and process helpers ----
+
+DWORD RemoveExchangeExtension() { return Missing("RemoveExchangeExtension"); }
+DWORD CreateMailWizardShortcut() { return Missing("CreateMailWizardShortcut"); }
+DWORD RemoveMailWizard() { return Missing("RemoveMailWizard"); }

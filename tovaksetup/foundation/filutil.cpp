@@ -438,3 +438,11 @@ DWORD filDeleteAtRestartNow(const char *pszPath) {
   if (nWin == 0 || nWin >= sizeof(szWindows)) return GetLastError();
   return filInsertSectionLine(JoinPath(std::string(szWindows), "WININIT.INI").c_str(), "[rename]", strLine.c_str());
 }
+
+DWORD filReadWholeFile(const char *pszPath, std::string *pText) {
+  FileStream fs;
+  if (!fs.OpenRead(pszPath)) return fs.GetLastErrorCode();
+  bool bRead = ReadWhole(fs, pText);
+  fs.Close();
+  return bRead ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+}

@@ -67,5 +67,7 @@ bool filSameDigest(const char *pszFileA, const char *pszFileB);
 // Windows 9x's WININIT.INI), at once: for deletions that come after the run's own list was handed
 // over.  Returns a Windows error code.
 DWORD filDeleteAtRestartNow(const char *pszPath);
+// Reads a whole file into the text.  Returns a Windows error code (8 when memory runs out).
+DWORD filReadWholeFile(const char *pszPath, std::string *pText);
 
 #endif
