@@ -8,6 +8,7 @@
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
 #include "mailplugins.h"
+#include "pending_helpers.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -48,13 +49,6 @@ DWORD SetupProcessPro::AskInstall(int) { return Missing("SetupProcessPro::AskIns
 // run that still has no operation.
 bool SetupProcessWin32Tovak::RunMaintenanceDialog() { return true; }
 
-// ---- Pre-installation tests ----
-
-// No step that changes the system exists yet: every operation that would need the rights and
-// the system these tests check ends in one of the stand-ins here.
-DWORD SetupProcessWin32Tovak::PreInstallTest() { return 0; }
-DWORD SetupProcessPro::PreInstallTest() { return SetupProcessWin32Tovak::PreInstallTest(); }
-
 // ---- Installation and uninstallation sequences ----
 
 DWORD SetupProcessWin32Tovak::DoInstall(int) { return Missing("SetupProcessWin32Tovak::DoInstall"); }
@@ -82,3 +76,37 @@ DWORD SetupProcessPro::CreateShortcuts() { return Missing("SetupProcessPro::Crea
 DWORD RemoveExchangeExtension() { return Missing("RemoveExchangeExtension"); }
 DWORD CreateMailWizardShortcut() { return Missing("CreateMailWizardShortcut"); }
 DWORD RemoveMailWizard() { return Missing("RemoveMailWizard"); }
+
+// ---- System helpers of the shell, COM, processes and services ----
+
+bool sysExecute(const char *, bool) { return Missing("sysExecute") == 0; }
+DWORD sysDeleteOutlookCache() { return Missing("sysDeleteOutlookCache"); }
+DWORD shlGetProgramsFolder(char *pszFolder, bool, bool) {
+  if (pszFolder) pszFolder[0] = '\0';
+  return Missing("shlGetProgramsFolder");
+}
+DWORD shlCreateDesktopLink(const char *, const char *, const char *, const char *, const char *, const char *, bool) {
+  return Missing("shlCreateDesktopLink");
+}
+DWORD shlCreateProgramsLink(const char *, const char *, const char *, const char *, const char *, const char *,
+                            const char *, bool, bool) {
+  return Missing("shlCreateProgramsLink");
+}
+bool shlDeleteDesktopLink(const char *, bool) { return Missing("shlDeleteDesktopLink") == 0; }
+bool shlDeleteProgramsLink(const char *, const char *, bool, bool) { return Missing("shlDeleteProgramsLink") == 0; }
+DWORD shlDeleteProgramGroup(const char *, bool, bool) { return Missing("shlDeleteProgramGroup"); }
+DWORD shlWriteUrlFile(const char *, const char *, const char *) { return Missing("shlWriteUrlFile"); }
+DWORD comRegisterLibrary(const char *, bool, const char *) { return Missing("comRegisterLibrary"); }
+DWORD comUnregisterLibrary(const char *) { return Missing("comUnregisterLibrary"); }
+DWORD regSharedDllAddRef(const char *) { return Missing("regSharedDllAddRef"); }
+DWORD regSharedDllRelease(const char *) { return Missing("regSharedDllRelease"); }
+DWORD filAddDeviceLine(const char *, const char *, const char *) { return Missing("filAddDeviceLine"); }
+bool svcIsInstalled(const char *) { return Missing("svcIsInstalled") == 0; }
+bool svcIsRunning(const char *) { return Missing("svcIsRunning") == 0; }
+DWORD svcStart(const char *) { return Missing("svcStart"); }
+DWORD svcStop(const char *) { return Missing("svcStop"); }
+DWORD svcInstall(const char *, const char *, const char *, const char *, const char *, const char *) {
+  return Missing("svcInstall");
+}
+DWORD svcInstallAsSystem(const char *, const char *, const char *, const char *) { return Missing("svcInstallAsSystem"); }
+DWORD svcUninstall(const char *) { return Missing("svcUninstall"); }
