@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Processes.
+std::string QuoteProgramPath(const char *pszCommandLine);
 bool sysExecute(const char *pszCommandLine, bool bWait);
 DWORD sysDeleteOutlookCache();
 

@@ -61,15 +61,8 @@ DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupPro
 
 // ---- Product configuration file, registration and services ----
 
-DWORD SetupProcessWin32::RegisterFiles() { return Missing("SetupProcessWin32::RegisterFiles"); }
-DWORD SetupProcessWin32::UnregisterFiles() { return Missing("SetupProcessWin32::UnregisterFiles"); }
-DWORD SetupProcessWin32::WriteUninstallEntry() { return Missing("SetupProcessWin32::WriteUninstallEntry"); }
-DWORD SetupProcessWin32Tovak::RegisterFileTypes() { return Missing("SetupProcessWin32Tovak::RegisterFileTypes"); }
-DWORD SetupProcessWin32Tovak::UnregisterProduct() { return Missing("SetupProcessWin32Tovak::UnregisterProduct"); }
-DWORD SetupProcessWin32Tovak::WriteProductLabels() { return Missing("SetupProcessWin32Tovak::WriteProductLabels"); }
 DWORD SetupProcessWin32Tovak::InstallServices() { return Missing("SetupProcessWin32Tovak::InstallServices"); }
 DWORD SetupProcessWin32Tovak::UninstallServices() { return Missing("SetupProcessWin32Tovak::UninstallServices"); }
-DWORD SetupProcessPro::CreateShortcuts() { return Missing("SetupProcessPro::CreateShortcuts"); }
 
 // ---- Mail-client plugins that need the shell and process helpers ----
 
@@ -79,6 +72,10 @@ DWORD RemoveMailWizard() { return Missing("RemoveMailWizard"); }
 
 // ---- System helpers of the shell, COM, processes and services ----
 
+std::string QuoteProgramPath(const char *pszCommandLine) {
+  Missing("QuoteProgramPath");
+  return pszCommandLine ? pszCommandLine : "";
+}
 bool sysExecute(const char *, bool) { return Missing("sysExecute") == 0; }
 DWORD sysDeleteOutlookCache() { return Missing("sysDeleteOutlookCache"); }
 DWORD shlGetProgramsFolder(char *pszFolder, bool, bool) {

@@ -260,6 +260,28 @@ bool regDeleteValue(HKEY hRoot, const char *pszKey, const char *pszValue) {
   return bDeleted;
 }
 
+void regDeleteEmptyKeys(HKEY hRoot, const char *pszKey, int nKeep) {
+  if (!pszKey || !IsCleanKeyPath(pszKey)) return;
+  std::string strKey = pszKey;
+  for (;;) {
+    int nComponents = 1;
+    for (char c : strKey) nComponents += c == '\\';
+    if (nComponents <= nKeep) return;
+    HKEY hKey;
+    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+      DWORD nSubKeys = 0, nValues = 0;
+      LONG lInfo = RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &nSubKeys, nullptr, nullptr, &nValues, nullptr,
+                                    nullptr, nullptr, nullptr);
+      RegCloseKey(hKey);
+      if (lInfo != ERROR_SUCCESS || nSubKeys || nValues) return;
+      if (RegDeleteKeyA(hRoot, strKey.c_str()) != ERROR_SUCCESS) return;
+    }
+    size_t nSlash = strKey.rfind('\\');
+    if (nSlash == std::string::npos) return;
+    strKey.resize(nSlash);
+  }
+}
+
 bool regCreateKeyPath(HKEY hRoot, const char *pszKey) {
   if (!pszKey) return false;
   const char *pRest = pszKey;
