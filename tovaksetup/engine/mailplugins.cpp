@@ -19,12 +19,18 @@
 #include "../foundation/helperenv.h"
 #include "../foundation/regutil.h"
 #include "../foundation/textutil.h"
+#include "pending_helpers.h"
+#include "product.h"
 
 namespace {
 
 const char kExchangeKey[] = "SOFTWARE\\Microsoft\\Exchange\\Client\\Extensions";
 const char kExchangeValue[] = "tovak! 4";
 const char kPredecessorExchangeValue[] = "Tovak32";
+
+const UINT IDS_MAIL_WIZARD_SHORTCUT = 22004;  // "Mail Protection Wizard.lnk"
+const char kMailWizard[] = "wupPopWz.exe";
+const char kMailRunValue[] = "wupMaiSv.exe";
 
 const char kBatKey[] = "Software\\RIT\\The Bat!";
 const char kBatFolderKey[] = "TheBatPath";  // setup.ini [Common]
@@ -188,6 +194,47 @@ DWORD AddExchangeExtension() {
   std::string strValue = "4.0;" + strLibrary + ";1;10000111111000";
   regSetString(HKEY_LOCAL_MACHINE, kExchangeKey, kExchangeValue, strValue.c_str(), true);
   regDeleteValue(HKEY_LOCAL_MACHINE, kExchangeKey, kPredecessorExchangeValue);
+  return 0;
+}
+
+DWORD RemoveExchangeExtension() {
+  regDeleteValue(HKEY_LOCAL_MACHINE, kExchangeKey, kExchangeValue);
+  sysDeleteOutlookCache();
+  return 0;
+}
+
+// ---- The mail protection wizard ----
+
+std::string MailWizardShortcutName() {
+  char sz[260] = "";
+  g_Setup.GetString(IDS_MAIL_WIZARD_SHORTCUT, sz, sizeof sz, 0);
+  return sz;
+}
+
+DWORD CreateMailWizardShortcut() {
+  SGW32P &sg = g_Setup;
+  // A package installation adds the shortcut only where the user kept the product's group; an
+  // installation or repair makes the group anew.
+  if (sg.m_nOperation != INST_OP_INSTALL && sg.m_nOperation != INST_OP_REPAIR) {
+    char szPrograms[MAX_PATH] = "";
+    shlGetProgramsFolder(szPrograms, true, true);
+    if (!filExists(JoinPath(szPrograms, PRODUCT_GROUP).c_str())) return 0;
+  }
+  std::string strIcon;
+  sg.ExpandPath(strIcon, "%ROPATH%", kMailWizard);
+  const char *pszFolder = sg.m_strProgramPath.c_str();
+  shlCreateProgramsLink(PRODUCT_GROUP, pszFolder, kMailWizard, "", pszFolder, MailWizardShortcutName().c_str(),
+                        strIcon.c_str(), true, true);
+  return 0;
+}
+
+DWORD RemoveMailWizard() {
+  std::string strWizard;
+  g_Setup.ExpandPath(strWizard, "%ROPATH%", kMailWizard);
+  sysExecute(QuoteProgramPath((strWizard + " /a-").c_str()).c_str(), true);
+  regDeleteRunValue(HKEY_LOCAL_MACHINE, kMailRunValue, false);
+  regDeleteRunValue(HKEY_CURRENT_USER, kMailRunValue, false);
+  shlDeleteProgramsLink(PRODUCT_GROUP, MailWizardShortcutName().c_str(), true, true);
   return 0;
 }
 

@@ -35,6 +35,11 @@ DWORD regSharedDllRelease(const char *pszPath);
 // The DOS configuration of Windows NT.
 DWORD filAddDeviceLine(const char *pszConfigFile, const char *pszDriverFolder, const char *pszDriverName);
 
+// The progress window: its Cancel button enabled or not (returns whether it was), the window
+// shown or hidden.
+bool prgEnableCancel(bool bEnable);
+void prgShowWindow(bool bShow);
+
 // Services.
 bool svcIsInstalled(const char *pszName);
 bool svcIsRunning(const char *pszName);

@@ -7,7 +7,6 @@
 // the work; the display stand-ins show nothing.  Each goes when the real step is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
-#include "mailplugins.h"
 #include "pending_helpers.h"
 #include "setupprocess.h"
 #include "steps.h"
@@ -51,24 +50,11 @@ bool SetupProcessWin32Tovak::RunMaintenanceDialog() { return true; }
 
 // ---- Installation and uninstallation sequences ----
 
-DWORD SetupProcessWin32Tovak::DoInstall(int) { return Missing("SetupProcessWin32Tovak::DoInstall"); }
-DWORD SetupProcessWin32Tovak::DoUninstall(int) { return Missing("SetupProcessWin32Tovak::DoUninstall"); }
 DWORD SetupProcessWin32Tovak::InstallPackages() { return Missing("SetupProcessWin32Tovak::InstallPackages"); }
 DWORD SetupProcessWin32Tovak::RegisterComponents() { return Missing("SetupProcessWin32Tovak::RegisterComponents"); }
-DWORD SetupProcessPro::AfterInstall(int) { return Missing("SetupProcessPro::AfterInstall"); }
-DWORD SetupProcessPro::InstallComponentExtras() { return Missing("SetupProcessPro::InstallComponentExtras"); }
-DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupProcessPro::UninstallComponentExtras"); }
 
 // ---- Product configuration file, registration and services ----
 
-DWORD SetupProcessWin32Tovak::InstallServices() { return Missing("SetupProcessWin32Tovak::InstallServices"); }
-DWORD SetupProcessWin32Tovak::UninstallServices() { return Missing("SetupProcessWin32Tovak::UninstallServices"); }
-
-// ---- Mail-client plugins that need the shell and process helpers ----
-
-DWORD RemoveExchangeExtension() { return Missing("RemoveExchangeExtension"); }
-DWORD CreateMailWizardShortcut() { return Missing("CreateMailWizardShortcut"); }
-DWORD RemoveMailWizard() { return Missing("RemoveMailWizard"); }
 
 // ---- System helpers of the shell, COM, processes and services ----
 
@@ -107,3 +93,5 @@ DWORD svcInstall(const char *, const char *, const char *, const char *, const c
 }
 DWORD svcInstallAsSystem(const char *, const char *, const char *, const char *) { return Missing("svcInstallAsSystem"); }
 DWORD svcUninstall(const char *) { return Missing("svcUninstall"); }
+bool prgEnableCancel(bool) { return false; }
+void prgShowWindow(bool) {}

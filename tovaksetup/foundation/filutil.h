@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The count of a shared file: a value named by its path under HKEY_LOCAL_MACHINE.
 #define REG_SHARED_DLLS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"
@@ -54,6 +55,9 @@ DWORD filDeleteTmpFiles(const char *pszFolderPattern, bool bRecurse);
 // stays is scheduled for deletion at the restart after its contents (when allowed).  Returns 0 or
 // the last error recorded.
 DWORD filDeleteTree(const char *pszFolderPattern, const char *pszContentPattern, bool bRecurse, bool bRestartAllowed);
+// The same for the whole tree of one folder, except the files named (full paths, in any case)
+// and the folders that hold them.
+DWORD filDeleteTreeExcept(const char *pszFolder, const std::vector<std::string> &keep, bool bRestartAllowed);
 // Inserts a line (with its own line end) as the first entry after a lower-case section header;
 // the file comes back in lower case.  Returns a Windows error code.
 DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const char *pszLine);

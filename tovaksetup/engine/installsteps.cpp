@@ -1,0 +1,272 @@
+// The product's installation and removal as sequences of steps: the installation (also the
+// whole repair), the steps after an installation, the extras of the resident providers, the
+// removal of old shared libraries and the uninstallation.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "../foundation/context.h"
+#include "../foundation/filutil.h"
+#include "../foundation/regutil.h"
+#include "../foundation/results.h"
+#include "../foundation/setuplog.h"
+#include "../update/packagemanager.h"
+#include "../wizard/dialogs.h"
+#include "../wizard/progress.h"
+#include "mailplugins.h"
+#include "pending_helpers.h"
+#include "product.h"
+#include "services.h"
+#include "setupprocess.h"
+
+namespace {
+
+const UINT IDS_QUESTION = 2200;             // "Question"
+const UINT IDS_BOOT_SCAN_QUESTION = 2204;
+const UINT IDS_REGISTRY = 2635;             // "Registry"
+const UINT IDS_INI = 2636;                  // "Ini"
+const UINT IDS_SERVICE = 2637;              // "Service"
+const UINT IDS_FINISHING = 2639;            // "Finishing setup"
+const UINT IDS_CONFIGURING_MAIL = 22006;    // "Configuring Mail Protection"
+
+// Files of the program folder that were there before the product's first installation, which
+// the uninstallation leaves alone (a value of the product's key).
+const char kPreservedFilesValue[] = "PreservedFiles";
+
+// The script blocker's registration, and the system's script engines whose default the script
+// blocker took over ("Default Engine" keeps the engine's own).
+const char *const kScriptEngineKeys[] = {
+    "SOFTWARE\\Classes\\CLSID\\{f414c260-6ac0-11cf-b6d1-00aa00bbbb58}\\InprocServer32",
+    "SOFTWARE\\Classes\\CLSID\\{f414c262-6ac0-11cf-b6d1-00aa00bbbb58}\\InprocServer32",
+    "SOFTWARE\\Classes\\CLSID\\{B54F3741-5B07-11cf-A4B0-00AA004A55E8}\\InprocServer32",
+    "SOFTWARE\\Classes\\CLSID\\{B54F3743-5B07-11cf-A4B0-00AA004A55E8}\\InprocServer32",
+};
+
+// The product's libraries of older versions in the system folder.
+const char *const kOldSharedDlls[] = {"qtxCmnB.dll", "qtxCmnOS.dll", "qtxCmnS.dll", "qtxEngin.dll", "qtxScan.dll"};
+
+std::string Expanded(const char *pszMacro, const char *pszName = nullptr) {
+  std::string str;
+  return g_Setup.ExpandPath(str, pszMacro, pszName);
+}
+
+std::string LoadText(UINT nId) {
+  std::vector<char> v(32768, '\0');
+  g_Setup.GetString(nId, v.data(), (int)v.size(), 0);
+  return v.data();
+}
+
+void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, LoadText(nId).c_str()); }
+
+bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
+
+// Every file below the folder, with its full path.
+void ListFiles(const std::string &strFolder, std::vector<std::string> *pFiles) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((strFolder + "\\*.*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string strName = fd.cFileName;
+    if (strName == "." || strName == "..") continue;
+    std::string strPath = strFolder + "\\" + strName;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListFiles(strPath, pFiles);
+    else pFiles->push_back(strPath);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+// At a first installation into a folder that holds files already (the user agreed to it on the
+// destination page), those files are recorded, so that the uninstallation leaves them.
+void RecordPreservedFiles() {
+  SGW32P &sg = g_Setup;
+  if (sg.m_nOperation != INST_OP_INSTALL || regValueExists(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), nullptr))
+    return;
+  std::vector<std::string> files;
+  ListFiles(sg.m_strProgramPath, &files);
+  if (files.empty()) return;
+  std::string strList;
+  for (const std::string &str : files) strList += str + '\0';
+  strList += '\0';
+  HKEY hKey;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(hKey, kPreservedFilesValue, 0, REG_MULTI_SZ, (const BYTE *)strList.data(), (DWORD)strList.size());
+  RegCloseKey(hKey);
+  g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "Files of the destination kept at uninstallation: %d", (int)files.size());
+}
+
+std::vector<std::string> ReadPreservedFiles() {
+  std::vector<std::string> files;
+  HKEY hKey;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, g_Setup.m_strProductKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    return files;
+  DWORD cb = 0, dwType = 0;
+  if (RegQueryValueExA(hKey, kPreservedFilesValue, nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS &&
+      dwType == REG_MULTI_SZ) {
+    std::vector<char> vData(cb + 2, '\0');
+    if (RegQueryValueExA(hKey, kPreservedFilesValue, nullptr, &dwType, (BYTE *)vData.data(), &cb) == ERROR_SUCCESS)
+      for (const char *p = vData.data(); *p; p += lstrlenA(p) + 1) files.push_back(p);
+  }
+  RegCloseKey(hKey);
+  return files;
+}
+
+// The script engines get their own defaults back from the script blocker.
+void RestoreScriptEngines() {
+  for (const char *pszKey : kScriptEngineKeys) {
+    char szEngine[261] = "";
+    if (regGetString(HKEY_LOCAL_MACHINE, pszKey, "Default Engine", szEngine, sizeof szEngine, false) != 0) continue;
+    regSetString(HKEY_LOCAL_MACHINE, pszKey, nullptr, szEngine, true);
+    regDeleteValue(HKEY_LOCAL_MACHINE, pszKey, "Default Engine");
+  }
+}
+
+void RemoveScriptBlocker() {
+  const std::string keys[] = {"KvAScr.sbScanner",
+                              "KvAScr.sbScanner.1",
+                              std::string("CLSID\\") + SCRIPT_BLOCKER_CLSID,
+                              std::string("TypeLib\\") + SCRIPT_BLOCKER_TYPELIB,
+                              std::string("Interface\\") + SCRIPT_BLOCKER_INTERFACE,
+                              std::string("AppID\\") + SCRIPT_BLOCKER_APPID,
+                              "AppID\\KvAScr.DLL"};
+  // A user's own classes lie in his "Software\Classes".
+  for (const std::string &strKey : keys) regDeleteKeyTree(HKEY_CURRENT_USER, ("Software\\Classes\\" + strKey).c_str());
+  for (const std::string &strKey : keys) regDeleteKeyTree(HKEY_CLASSES_ROOT, strKey.c_str());
+  RestoreScriptEngines();
+}
+
+// Asks the product's tray program to end (through the window system, where it exists).
+void CloseTrayProgram() {
+  typedef HWND(WINAPI * FindWindowProc)(LPCSTR, LPCSTR);
+  typedef BOOL(WINAPI * PostMessageProc)(HWND, UINT, WPARAM, LPARAM);
+  HMODULE hUser = LoadLibraryA("user32.dll");
+  if (!hUser) return;
+  auto pfnFind = (FindWindowProc)(void *)GetProcAddress(hUser, "FindWindowA");
+  auto pfnPost = (PostMessageProc)(void *)GetProcAddress(hUser, "PostMessageA");
+  if (pfnFind && pfnPost) {
+    if (HWND hTray = pfnFind(TRAY_WINDOW_CLASS, nullptr)) pfnPost(hTray, 0x0012 /* WM_QUIT */, 1, (LPARAM)0x80000000);
+  } else {
+    g_SetupLog.Printf(LOG_VRB, LOGCAT_SYSTEM, "No window system: the tray program is not asked to end");
+  }
+  FreeLibrary(hUser);
+}
+
+}  // namespace
+
+// ---- Installation ----
+
+DWORD SetupProcessWin32Tovak::DoInstall(int) {
+  PackageManagerPro &pm = g_PackageManager;
+  pm.m_Components.SetBit(COMP_SYSX, !filExists(Expanded("%SYS%", "OleAcc.dll").c_str()));
+
+  shlDeleteProgramGroup(PRODUCT_GROUP, true, true);
+  shlDeleteProgramGroup(PRODUCT_OLD_GROUP, true, true);
+  shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, true);
+  shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, false);
+
+  RecordPreservedFiles();
+  DWORD dwResult = SetupProcessWin32::DoInstall(0);
+  if (dwResult) return dwResult;
+  dwResult = RegisterComponents();
+  if (dwResult) return dwResult;
+
+  SetupProcessWin32::ApplyAdminIni();
+  RegisterFileTypes();
+  WriteProductIni();
+  // A service program or driver that is not the one of its package ends the run with an error,
+  // after the rest of the registration (so that the product can still be uninstalled).
+  DWORD dwServices = InstallServices();
+  DWORD dwExtras = InstallComponentExtras();
+  dwResult = CreateShortcuts();
+  WriteUninstallEntry();
+  if (dwServices) return dwServices;
+  if (dwExtras) return dwExtras;
+  return dwResult;
+}
+
+DWORD SetupProcessPro::AfterInstall(int) {
+  SGW32P &sg = g_Setup;
+  if (!IsNT()) return 0;
+  regSetRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, Expanded("%ROPATH%", "wupDisp.exe").c_str(), nullptr, false,
+                 true);
+  // A question dropped outside the wizard counts as No: there only the administrator decides.
+  int nAnswer = dlgMessageBoxId(IDS_BOOT_SCAN_QUESTION, IDS_QUESTION, MB_YESNO, MSGBOX_QUESTION, 0);
+  if (nAnswer == IDYES || sg.m_bScheduleBootScan)
+    sysExecute(QuoteProgramPath((Expanded("%ROPATH%", "sched.exe") + " /A:*").c_str()).c_str(), false);
+
+  if (sg.m_nUiMode == UI_WIZARD && IsComponentSelected(COMP_RES_MAI)) {
+    ReportText(IDS_CONFIGURING_MAIL);
+    bool bCancelWasEnabled = prgEnableCancel(false);
+    prgShowWindow(false);
+    sysExecute(QuoteProgramPath(Expanded("%ROPATH%", "wupPopWz.exe").c_str()).c_str(), true);
+    prgShowWindow(true);
+    prgEnableCancel(bCancelWasEnabled);
+  }
+  return 0;
+}
+
+DWORD SetupProcessPro::InstallComponentExtras() {
+  DWORD dwResult = 0;
+  bool bResident = false;
+  for (int c = COMP_FIRST_RESIDENT; c <= COMP_LAST_RESIDENT; ++c) bResident |= IsComponentSelected(c);
+  if (bResident) dwResult = InstallResidentDrivers();
+  if (IsComponentSelected(COMP_RES_OUT)) AddExchangeExtension();
+  if (IsComponentSelected(COMP_RES_MAI)) CreateMailWizardShortcut();
+  // The Bat!'s plugin is a component of its own, chosen with or without a resident provider.
+  if (IsComponentSelected(COMP_BAT)) AddBatPlugin();
+  return dwResult;
+}
+
+DWORD SetupProcessPro::UninstallComponentExtras(bool bAll) {
+  // In an uninstallation the extras of the installed components go; in a package installation
+  // those of the components that are not (or no longer) selected.
+  auto removed = [bAll](int nComponent) { return IsComponentSelected(nComponent) == bAll; };
+  if (removed(COMP_RES_SCR)) RemoveScriptBlocker();
+  if (removed(COMP_RES_MAI)) RemoveMailWizard();
+  if (removed(COMP_BAT)) RemoveBatPlugin();
+  if (removed(COMP_RES_OUT)) RemoveExchangeExtension();
+  if (g_Setup.m_nOperation == INST_OP_UNINSTALL) {
+    RemoveResidentDrivers();
+    CloseTrayProgram();
+    regDeleteRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, false);
+    filDeleteRetry(Expanded("%ROPATH%", "wupDisp.exe").c_str());
+  }
+  return 0;
+}
+
+DWORD SetupProcessWin32Tovak::RemoveOldSharedDlls() {
+  for (const char *pszName : kOldSharedDlls) filDeleteShared(Expanded("%SYS%", pszName).c_str(), true, true, false);
+  return 0;
+}
+
+// ---- Uninstallation ----
+
+DWORD SetupProcessWin32Tovak::DoUninstall(int) {
+  SGW32P &sg = g_Setup;
+  // Read before the product's key goes.
+  std::vector<std::string> preserved = ReadPreservedFiles();
+
+  SetupProcessWin32::DoUninstall(0);
+  RemoveOldSharedDlls();
+  ReportText(IDS_SERVICE);
+  UninstallServices();
+  prgCallback(3, 30, nullptr);
+  UnregisterFiles();
+  prgCallback(1, 40, nullptr);
+  UninstallComponentExtras(true);
+  ReportText(IDS_REGISTRY, 50);
+  UnregisterProduct();
+  ReportText(IDS_INI, 60);
+  DWORD dwResult = RemoveProductIni();
+  ReportText(IDS_FINISHING, 70);
+  // What the product installed and made goes; files that were in the folder before stay.
+  if (preserved.empty())
+    filDeleteTree(sg.m_strProgramPath.c_str(), "*.*", true, true);
+  else
+    filDeleteTreeExcept(sg.m_strProgramPath.c_str(), preserved, true);
+  shlDeleteProgramGroup(PRODUCT_GROUP, true, true);
+  shlDeleteDesktopLink(PRODUCT_DESKTOP_LINK, true);
+  return dwResult;
+}
