@@ -7,6 +7,8 @@
 // the work; the display stand-ins show nothing.  Each goes when the real step is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
+#include "../update/packagemanager.h"
+#include "../wizard/pages.h"
 #include "pending_helpers.h"
 #include "setupprocess.h"
 #include "steps.h"
@@ -37,16 +39,37 @@ DWORD SetupProcess::LoadInfoWithFailover() { return Missing("SetupProcess::LoadI
 DWORD SetupProcess::CheckUpdate() { return Missing("SetupProcess::CheckUpdate"); }
 DWORD SetupProcess::UpdateGetPackages() { return Missing("SetupProcess::UpdateGetPackages"); }
 
-// ---- Wizard pages before an installation, and the maintenance page ----
+// ---- Wizard pages ----
+// Outside the wizard mode a page shows nothing and leaves its result as it is; in the wizard
+// mode, where it would wait for the user, it is not available yet and counts as cancelled.
 
-DWORD SetupProcessWin32::AskInstall(int) { return Missing("SetupProcessWin32::AskInstall"); }
-DWORD SetupProcessWin32Tovak::AskInstall(int) { return Missing("SetupProcessWin32Tovak::AskInstall"); }
-DWORD SetupProcessPro::AskInstall(int) { return Missing("SetupProcessPro::AskInstall"); }
+namespace {
 
-// Without the page, the choice stays as the command line made it (as outside the wizard mode,
-// where the page counts as left with Next); the dispatch then refuses an installed product's
-// run that still has no operation.
-bool SetupProcessWin32Tovak::RunMaintenanceDialog() { return true; }
+void PageNotAvailable(int *pnResult, const char *pszPage) {
+  if (g_Setup.m_nUiMode != UI_WIZARD) return;
+  Missing(pszPage);
+  *pnResult = IDCANCEL;
+}
+
+}  // namespace
+
+void dlgLanguage(int *pnResult) { PageNotAvailable(pnResult, "dlgLanguage"); }
+void dlgWelcome(int *pnResult) { PageNotAvailable(pnResult, "dlgWelcome"); }
+void dlgReadme(int *pnResult) { PageNotAvailable(pnResult, "dlgReadme"); }
+void dlgLicense(int *pnResult) { PageNotAvailable(pnResult, "dlgLicense"); }
+void dlgDestination(int *pnResult, UINT, UINT, UINT) { PageNotAvailable(pnResult, "dlgDestination"); }
+// Outside the wizard mode an installation takes the Typical selection.
+void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts) {
+  if (g_Setup.m_nUiMode != UI_WIZARD) {
+    if (g_Setup.m_nOperation == INST_OP_INSTALL)
+      g_PackageManager.SelectByInstallType(components, parts, COMPFLAG_TYPICAL);
+    return;
+  }
+  PageNotAvailable(pnResult, "dlgConfiguration");
+}
+void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"); }
+void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
+void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }
 
 // ---- Installation and uninstallation sequences ----
 
