@@ -180,4 +180,16 @@ W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
    beyond what its Windows version has ("exports.ini" in the machine folder). */
 W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent);
 
+/* ---- Services and the restart ----
+   The service control manager keeps its entries in HKLM\SYSTEM\CurrentControlSet\Services and
+   the services' states in "services/" of the machine folder; service processes run for real. */
+/* Ends the machine's services as a shutdown does: those that accept it get the shutdown
+   control and a while to stop, then every service process is ended; entries marked for deletion
+   go.  (The machine tool's restart does this first.) */
+W32API_FN void W32ShutdownServices(void);
+/* Starts the drivers and services that start with the system (boot, system and automatic
+   start), as the system's start does; each that fails is reported.  Returns how many failed. */
+typedef void (*W32ServiceFailureProc)(const char *pszService, DWORD dwError, void *pContext);
+W32API_FN DWORD W32StartBootServices(W32ServiceFailureProc pfnFailure, void *pContext);
+
 #endif

@@ -395,9 +395,17 @@ bool EnvName(const std::string &strEntry, const char *pszName) {
 // The child's host environment: its Windows environment (the given block, or this process's) as
 // the environment area hands it on, and what the child's layer takes at start.
 std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord) {
-  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW", "W32_DESKTOP",
-                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE"};
-  std::vector<std::string> env = ChildHostEnvironment(start.bEnvironment ? start.strEnvironment.c_str() : nullptr);
+  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW",    "W32_DESKTOP",
+                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE", "W32_SERVICE",
+                                         "W32_SERVICE_ARGS"};
+  std::vector<std::string> env;
+  if (start.bFreshEnvironment) {
+    // Only the host's own variables: the child's layer makes the Windows environment anew.
+    for (char **pp = environ; *pp; ++pp)
+      if (strncmp(*pp, "W32ENV_", 7) != 0 && !EnvName(*pp, "W32_ENV_BLOCK")) env.push_back(*pp);
+  } else {
+    env = ChildHostEnvironment(start.bEnvironment ? start.strEnvironment.c_str() : nullptr);
+  }
   for (size_t i = env.size(); i-- > 0;) {
     for (const char *psz : kHandOff) {
       if (EnvName(env[i], psz)) {
@@ -406,6 +414,7 @@ std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token
       }
     }
   }
+  for (const std::string &str : start.handOff) env.push_back(str);
   env.push_back("W32_MACHINE=" + MachineRoot());
   for (const std::string &str : IdentityEnvironment(token)) env.push_back(str);
   env.push_back("W32_CMDLINE=" + start.strCommandLine);
@@ -546,6 +555,24 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   sigset_t noSignals;
   sigemptyset(&noSignals);
 
+  int nInput = -1, nOutput = -1;
+  if (!start.strOutputFile.empty()) {
+    nInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    nOutput = open(start.strOutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (nInput < 0 || nOutput < 0) {
+      DWORD dwOpenError = WinErrorFromHost(errno);
+      if (nInput >= 0) close(nInput);
+      if (nOutput >= 0) close(nOutput);
+      return dwOpenError;
+    }
+  }
+  struct Closer {
+    int *p1, *p2;
+    ~Closer() {
+      if (*p1 >= 0) close(*p1);
+      if (*p2 >= 0) close(*p2);
+    }
+  } closeStdio{&nInput, &nOutput};
   int errPipe[2], gate[2] = {-1, -1};
   if (pipe2(errPipe, O_CLOEXEC) != 0) return WinErrorFromHost(errno);
   if (start.bSuspended && pipe2(gate, O_CLOEXEC) != 0) {
@@ -566,6 +593,11 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
       while (n < 0 && errno == EINTR);
       if (n != 1) _exit(1);  // closed without a resume
       close(gate[0]);
+    }
+    if (!nError && nOutput >= 0) {
+      dup2(nInput, 0);
+      dup2(nOutput, 1);
+      dup2(nOutput, 2);
     }
     if (!nError) {
       if (start.bDetached) setsid();
