@@ -344,6 +344,12 @@ bool ValidServiceName(const char *psz) {
   return strpbrk(psz, "\\/") == nullptr;
 }
 
+// SYSTEM, LOCAL SERVICE and NETWORK SERVICE: no logon right is asked of them.
+bool IsServiceAccount(const AccountInfo &a) {
+  return a.strDomain == "NT AUTHORITY" &&
+         (a.strName == "SYSTEM" || a.strName == "LOCAL SERVICE" || a.strName == "NETWORK SERVICE");
+}
+
 // The account a win32 service runs as, by what ObjectName says ("LocalSystem", ".\user",
 // "DOMAIN\user", "NT AUTHORITY\LocalService" ...).
 bool ResolveServiceAccount(const std::string &strObjectName, AccountInfo *pAccount) {
@@ -358,7 +364,8 @@ bool ResolveServiceAccount(const std::string &strObjectName, AccountInfo *pAccou
     strName = std::string(CurrentProfile().szComputerName) + strName.substr(1);
   else if (strName.find('\\') == std::string::npos)
     return false;  // Windows wants the account with its domain
-  return FindAccountByName(strName, pAccount) && pAccount->use == SidTypeUser;
+  if (!FindAccountByName(strName, pAccount)) return false;
+  return pAccount->use == SidTypeUser || IsServiceAccount(*pAccount);
 }
 
 // Checks the parts of a new or changed entry (values SERVICE_NO_CHANGE / null stay as they are).
@@ -475,8 +482,7 @@ DWORD StartServiceProcess(const ServiceConfig &c, const std::vector<std::string>
   AccountInfo account;
   if (!ResolveServiceAccount(c.strObjectName, &account)) return ERROR_SERVICE_LOGON_FAILED;
   std::string strSid = SidToString(account.sid.data());
-  bool bServiceAccount = account.strDomain == "NT AUTHORITY";
-  if (!bServiceAccount && (!AccountHoldsRight(strSid, SE_SERVICE_LOGON_NAME) ||
+  if (!IsServiceAccount(account) && (!AccountHoldsRight(strSid, SE_SERVICE_LOGON_NAME) ||
                            AccountHoldsRight(strSid, SE_DENY_SERVICE_LOGON_NAME)))
     return ERROR_SERVICE_LOGON_FAILED;
   std::shared_ptr<Token> pToken = CreateAccountToken(account.strDomain + "\\" + account.strName, 0);
