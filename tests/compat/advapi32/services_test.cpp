@@ -372,3 +372,61 @@ TEST_F(ServiceTest, Windows9xHasNoServiceManager) {
 }
 
 }  // namespace
+
+namespace {
+
+bool EnableShutdownPrivilege() {
+  HANDLE hToken;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken)) return false;
+  TOKEN_PRIVILEGES tp{};
+  tp.PrivilegeCount = 1;
+  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  bool bOk = LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &tp.Privileges[0].Luid) &&
+             AdjustTokenPrivileges(hToken, FALSE, &tp, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+  CloseHandle(hToken);
+  return bOk;
+}
+
+TEST_F(ServiceTest, TheRestartIsRecordedAndTheMachineToolCarriesItOut) {
+  SC_HANDLE h = Create("Auto", StandInLine(), nullptr, nullptr, SERVICE_AUTO_START);
+  ASSERT_EQ(StartError(h), 0u);
+  ASSERT_EQ(Settle(h).dwCurrentState, DWORD(SERVICE_RUNNING));
+  SERVICE_STATUS_PROCESS before{}, after{};
+  DWORD cb;
+  ASSERT_TRUE(QueryServiceStatusEx(h, SC_STATUS_PROCESS_INFO, (BYTE *)&before, sizeof before, &cb));
+
+  // The shutdown privilege must be enabled first.
+  EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PRIVILEGE_NOT_HELD));
+  ASSERT_TRUE(EnableShutdownPrivilege());
+  char szMessage[] = "tovak! Setup requires Windows to be restarted.";
+  ASSERT_TRUE(InitiateSystemShutdownA(nullptr, szMessage, 30, FALSE, TRUE));
+  EXPECT_FALSE(InitiateSystemShutdownA(nullptr, szMessage, 30, FALSE, TRUE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHUTDOWN_IN_PROGRESS));
+  EXPECT_TRUE(AbortSystemShutdownA(nullptr));
+  EXPECT_FALSE(AbortSystemShutdownA(nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_SHUTDOWN_IN_PROGRESS));
+  ASSERT_TRUE(InitiateSystemShutdownA(nullptr, szMessage, 30, FALSE, TRUE));
+
+  std::string strOut;
+  ASSERT_EQ(RunMachineTool("pending '" + m_strMachine + "'", &strOut), 0) << strOut;
+  EXPECT_NE(strOut.find("restart   InitiateSystemShutdownA requested by"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("notice of 30 s: \"tovak! Setup requires Windows to be restarted.\""), std::string::npos);
+  ASSERT_EQ(RunMachineTool("services '" + m_strMachine + "'", &strOut), 0) << strOut;
+  EXPECT_NE(strOut.find("Auto                 service  running        auto      LocalSystem"), std::string::npos)
+      << strOut;
+
+  // The restart ends the service and starts it again; the request is gone.
+  ASSERT_EQ(RunMachineTool("restart '" + m_strMachine + "'", &strOut), 0) << strOut;
+  EXPECT_EQ(Settle(h).dwCurrentState, DWORD(SERVICE_RUNNING));
+  ASSERT_TRUE(QueryServiceStatusEx(h, SC_STATUS_PROCESS_INFO, (BYTE *)&after, sizeof after, &cb));
+  EXPECT_NE(after.dwProcessId, before.dwProcessId);
+  std::vector<std::string> lines = RecordLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "main Auto"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "control 5"), 1);  // the shutdown control
+  W32ShutdownRequest r;
+  EXPECT_FALSE(W32GetShutdownRequest(&r));
+  CloseServiceHandle(h);
+}
+
+}  // namespace
