@@ -26,7 +26,8 @@ protected:
     for (char &c : strHost)
       if (c == '\\') c = '/';
     std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
-    std::filesystem::copy_file(pszHostFile, strHost, std::filesystem::copy_options::overwrite_existing);
+    // Placed once: a copy may be running.
+    std::filesystem::copy_file(pszHostFile, strHost, std::filesystem::copy_options::skip_existing);
     return strWindows;
   }
 

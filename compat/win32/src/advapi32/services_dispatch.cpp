@@ -11,6 +11,7 @@
 
 #include "kernel32/errors.h"
 #include "kernel32/process.h"
+#include "machine/machine.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -127,6 +128,7 @@ using namespace w32;
 W32API_FN BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA *lpServiceStartTable) {
   if (!lpServiceStartTable || !lpServiceStartTable[0].lpServiceName || !lpServiceStartTable[0].lpServiceProc)
     return WinFail(ERROR_INVALID_PARAMETER);
+  if (CurrentProfile().dwPlatformId != VER_PLATFORM_WIN32_NT) return WinFail(ERROR_CALL_NOT_IMPLEMENTED);
   const Startup &s = TheStartup();
   if (s.strName.empty()) return WinFail(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
   Dispatcher &d = TheDispatcher();
