@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <fstream>
+
 #include "foundation/filutil.h"
 #include "foundation/regutil.h"
 #include "foundation/setuplog.h"
@@ -228,6 +230,48 @@ TEST_F(ShlTest, VersionsOfFiles) {
   }
   EXPECT_EQ(filGetVersion("C:\\missing.dll", true, &dwHigh, &dwLow), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(dwHigh, 7u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShlTest, TheFolderBrowserAnsweredByTheScript) {
+  const std::string strScript = m_strRoot + "/script.txt", strTranscript = m_strRoot + "/transcript.txt";
+  {
+    std::ofstream script(strScript);
+    script << "browse ok\n"
+              "browse select=::mycomputer ok\n"
+              "browse \"C:\\Tools\"\n"
+              "browse cancel\n";
+  }
+  setenv("W32_UI_SCRIPT", strScript.c_str(), 1);
+  setenv("W32_UI_TRANSCRIPT", strTranscript.c_str(), 1);
+  CreateDirectoryA("C:\\Tools", nullptr);
+  char szFolder[MAX_PATH] = "unchanged";
+
+  EXPECT_TRUE(shlBrowseFolder(nullptr, "tovak! Setup", "Choose the folder:", szFolder, "C:\\"));
+  EXPECT_STREQ(szFolder, "C:\\");
+  // "My Computer" has no path: the callback disables OK, and nothing can be chosen.
+  strcpy(szFolder, "unchanged");
+  EXPECT_FALSE(shlBrowseFolder(nullptr, "tovak! Setup", "Choose the folder:", szFolder, "C:\\Program Files\\"));
+  EXPECT_STREQ(szFolder, "unchanged");
+  EXPECT_TRUE(shlBrowseFolder(nullptr, "tovak! Setup", "Choose the folder:", szFolder, nullptr));
+  EXPECT_STREQ(szFolder, "C:\\Tools");
+  strcpy(szFolder, "unchanged");
+  EXPECT_FALSE(shlBrowseFolder(nullptr, "tovak! Setup", "Choose the folder:", szFolder, "C:\\Tools"));
+  EXPECT_STREQ(szFolder, "unchanged");
+
+  std::string strText = ReadHost(strTranscript);
+  EXPECT_NE(strText.find("caption=\"tovak! Setup\" prompt=\"Choose the folder:\" start=\"C:\\\\\" selected=\"C:\\\\\" "
+                         "answer=ok by=script:1"),
+            std::string::npos)
+      << strText;
+  EXPECT_NE(strText.find("start=\"C:\\\\Program Files\" selected=\"\" answer=cancel by=error"), std::string::npos)
+      << strText;
+  EXPECT_NE(strText.find("selected=\"C:\\\\Tools\" answer=ok by=script:3"), std::string::npos) << strText;
+  unsetenv("W32_UI_SCRIPT");
+  unsetenv("W32_UI_TRANSCRIPT");
 }
 
 }  // namespace

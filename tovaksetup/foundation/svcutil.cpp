@@ -246,7 +246,9 @@ DWORD svcInstall(const char *pszService, const char *pszDisplayName, const char 
   std::string strAccount;
   if (pszAccount && *pszAccount) {
     strAccount = LocalAccount(pszAccount);
-    DWORD dwGrant = secSetAccountRight(strAccount.c_str(), u"SeServiceLogonRight", true);
+    WCHAR wszRight[32];
+    AnsiToWide("SeServiceLogonRight", wszRight, 32);
+    DWORD dwGrant = secSetAccountRight(strAccount.c_str(), wszRight, true);
     if (dwGrant == ERROR_SUCCESS)
       HelperLogF(LOG_DBG, LOGCAT_SYSTEM, "User '%s' has been granted SeServiceLogonRight for service '%s'",
                  strAccount.c_str(), pszService);

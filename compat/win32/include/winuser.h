@@ -250,4 +250,11 @@ W32API_FN int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA *lpMsgBoxParams);
 #define EWX_FORCEIFHUNG 0x00000010
 W32API_FN BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 
+
+/* Messages to windows and their captions. */
+W32API_FN LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32API_FN BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+#define SendMessage SendMessageA
+#define SetWindowText SetWindowTextA
+
 #endif
