@@ -515,13 +515,20 @@ DWORD StartServiceProcess(const ServiceConfig &c, const std::vector<std::string>
   // The process has the pipe time-out to take the start; one that ends before never will.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PipeTimeout());
   dwError = ERROR_SERVICE_REQUEST_TIMEOUT;
-  for (;;) {
+  auto tookTheStart = [&] {
     ServiceRecord r;
-    if (ReadServiceRecord(strKey, &r) && r.bConnected) {
+    return ReadServiceRecord(strKey, &r) && r.bConnected;
+  };
+  for (;;) {
+    if (tookTheStart()) {
       dwError = ERROR_SUCCESS;
       break;
     }
-    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) {
+      // It may have taken the start, run and ended in the meantime.
+      if (tookTheStart()) dwError = ERROR_SUCCESS;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       TerminateProcess(pi.hProcess, ERROR_SERVICE_REQUEST_TIMEOUT);
       break;
