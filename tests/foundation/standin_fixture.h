@@ -3,11 +3,9 @@
 #ifndef TESTS_FOUNDATION_STANDIN_FIXTURE_H
 #define TESTS_FOUNDATION_STANDIN_FIXTURE_H
 
-#include <stdio.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 
+#include "../compat/machine_fixture.h"
 #include "syshelper_fixture.h"
 
 class StandInTest : public SysHelperTest {
@@ -33,15 +31,7 @@ protected:
 
   // Runs the machine tool on this machine; its exit code, and its output in *pOutput.
   int MachineTool(const std::string &strCommand, std::string *pOutput) {
-    std::string strLine = std::string("'") + W32_MACHINE_TOOL + "' " + strCommand + " '" + m_strMachine + "' 2>&1";
-    FILE *f = popen(strLine.c_str(), "r");
-    if (!f) return -1;
-    pOutput->clear();
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) pOutput->append(buf, n);
-    int nStatus = pclose(f);
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return RunMachineTool(strCommand + " '" + m_strMachine + "'", pOutput);
   }
 };
 

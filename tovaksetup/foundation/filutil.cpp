@@ -370,20 +370,29 @@ DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const cha
   return dwResult;
 }
 
+namespace {
+
+// The whole text of a small configuration file (made when missing) without a final Ctrl-Z.
+DWORD ReadConfigText(const char *pszFile, std::string *pText) {
+  FileStream fs;
+  if (!fs.OpenReadWrite(pszFile)) return fs.GetLastErrorCode();
+  bool bRead = ReadWhole(fs, pText);
+  fs.Close();
+  if (!bRead) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!pText->empty() && BYTE(pText->back()) == kCtrlZ) pText->pop_back();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 DWORD filRemoveLines(const char *pszFile, const char *pszText) {
   std::string strNeedle = pszText ? pszText : "";
   if (strNeedle.size() > kMaxPathBuffer - 1) strNeedle.resize(kMaxPathBuffer - 1);
   if (strNeedle.empty()) return ERROR_INVALID_PARAMETER;
   CharUpperBuffA(&strNeedle[0], DWORD(strNeedle.size()));
   std::string strText;
-  {
-    FileStream fs;
-    if (!fs.OpenReadWrite(pszFile)) return fs.GetLastErrorCode();
-    bool bRead = ReadWhole(fs, &strText);
-    fs.Close();
-    if (!bRead) return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  if (!strText.empty() && BYTE(strText.back()) == kCtrlZ) strText.pop_back();
+  DWORD dwRead = ReadConfigText(pszFile, &strText);
+  if (dwRead != ERROR_SUCCESS) return dwRead;
   try {
     for (;;) {
       std::string strUpper = strText;
@@ -491,14 +500,8 @@ DWORD filAddDeviceLine(const char *pszConfigFile, const char *pszDriverFolder, c
   std::string strDriver = JoinPath(std::string(pszDriverFolder ? pszDriverFolder : ""), pszDriverName);
   if (GetFileAttributesA(strDriver.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
   std::string strText;
-  {
-    FileStream fs;
-    if (!fs.OpenReadWrite(pszConfigFile)) return fs.GetLastErrorCode();
-    bool bRead = ReadWhole(fs, &strText);
-    fs.Close();
-    if (!bRead) return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  if (!strText.empty() && BYTE(strText.back()) == kCtrlZ) strText.pop_back();
+  DWORD dwRead = ReadConfigText(pszConfigFile, &strText);
+  if (dwRead != ERROR_SUCCESS) return dwRead;
   // A line that names the driver is there already (the first 32,767 bytes are searched).
   std::string strUpper = strText.substr(0, 32767), strName = pszDriverName ? pszDriverName : "";
   if (!strUpper.empty()) CharUpperBuffA(&strUpper[0], DWORD(strUpper.size()));

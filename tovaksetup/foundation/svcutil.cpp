@@ -179,6 +179,34 @@ DWORD svcPollInterval(DWORD dwWaitHint) {
   return dwWait > 10000 ? 10000 : dwWait;
 }
 
+namespace {
+
+// Polls the status while the service reports the pending state and makes progress: a new
+// checkpoint restarts the clock, and waiting ends when none came for longer than the wait hint
+// (or dwMinLimit, when that is longer).  False when a query failed (its error in *pdwError).
+bool WaitWhilePending(SC_HANDLE hService, DWORD dwPending, DWORD (*pfnPoll)(DWORD), DWORD dwMinLimit,
+                      SERVICE_STATUS *pStatus, DWORD *pdwError) {
+  DWORD dwStart = GetTickCount(), dwCheckPoint = pStatus->dwCheckPoint;
+  while (pStatus->dwCurrentState == dwPending) {
+    Sleep(pfnPoll(pStatus->dwWaitHint));
+    if (!QueryServiceStatus(hService, pStatus)) {
+      *pdwError = GetLastError();
+      return false;
+    }
+    if (pStatus->dwCheckPoint > dwCheckPoint) {
+      dwStart = GetTickCount();
+      dwCheckPoint = pStatus->dwCheckPoint;
+    } else if (GetTickCount() - dwStart > (pStatus->dwWaitHint > dwMinLimit ? pStatus->dwWaitHint : dwMinLimit)) {
+      break;
+    }
+  }
+  return true;
+}
+
+DWORD StopPoll(DWORD) { return 125; }
+
+}  // namespace
+
 DWORD svcStart(const char *pszService) {
   if (!IsWindowsNT()) return 0;
   ServiceHandles h;
@@ -186,17 +214,7 @@ DWORD svcStart(const char *pszService) {
   if (dwError != ERROR_SUCCESS) return dwError;
   SERVICE_STATUS status;
   if (!StartServiceA(h.Service(), 0, nullptr) || !QueryServiceStatus(h.Service(), &status)) return GetLastError();
-  DWORD dwStart = GetTickCount(), dwCheckPoint = status.dwCheckPoint;
-  while (status.dwCurrentState == SERVICE_START_PENDING) {
-    Sleep(svcPollInterval(status.dwWaitHint));
-    if (!QueryServiceStatus(h.Service(), &status)) return GetLastError();
-    if (status.dwCheckPoint > dwCheckPoint) {
-      dwStart = GetTickCount();
-      dwCheckPoint = status.dwCheckPoint;
-    } else if (GetTickCount() - dwStart > status.dwWaitHint) {
-      break;
-    }
-  }
+  if (!WaitWhilePending(h.Service(), SERVICE_START_PENDING, svcPollInterval, 0, &status, &dwError)) return dwError;
   if (status.dwCurrentState == SERVICE_RUNNING) return 0;
   // No call failed: the service gave up starting, or stopped making progress.
   if (status.dwCurrentState != SERVICE_STOPPED) return ERROR_SERVICE_REQUEST_TIMEOUT;
@@ -212,18 +230,8 @@ DWORD svcStop(const char *pszService) {
   if (!ControlService(h.Service(), SERVICE_CONTROL_STOP, &status)) return GetLastError();
   // A service that stops making progress (no new checkpoint within its wait hint, and at least
   // half a minute) would hold the run for ever: it is given up.
-  DWORD dwStart = GetTickCount(), dwCheckPoint = status.dwCheckPoint;
-  while (status.dwCurrentState == SERVICE_STOP_PENDING) {
-    Sleep(125);
-    if (!QueryServiceStatus(h.Service(), &status)) break;
-    if (status.dwCheckPoint > dwCheckPoint) {
-      dwStart = GetTickCount();
-      dwCheckPoint = status.dwCheckPoint;
-    } else if (GetTickCount() - dwStart > (status.dwWaitHint > 30000 ? status.dwWaitHint : 30000)) {
-      return ERROR_SERVICE_REQUEST_TIMEOUT;
-    }
-  }
-  return 0;
+  if (!WaitWhilePending(h.Service(), SERVICE_STOP_PENDING, StopPoll, 30000, &status, &dwError)) return 0;
+  return status.dwCurrentState == SERVICE_STOP_PENDING ? DWORD(ERROR_SERVICE_REQUEST_TIMEOUT) : 0;
 }
 
 DWORD svcInstall(const char *pszService, const char *pszDisplayName, const char *pszCommandLine,

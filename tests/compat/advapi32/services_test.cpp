@@ -44,20 +44,7 @@ protected:
     return std::string("\"") + kProgramFolder + "\\wupServ.exe\" --record " + RecordPath() +
            (strOptions.empty() ? "" : " " + strOptions);
   }
-  std::vector<std::string> RecordLines() const {
-    std::vector<std::string> lines;
-    std::string strText = ReadHost(DriveC("records/svc.txt")), strLine;
-    for (char c : strText) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        lines.push_back(strLine);
-        strLine.clear();
-      } else {
-        strLine += c;
-      }
-    }
-    return lines;
-  }
+  std::vector<std::string> RecordLines() const { return Lines(ReadHost(DriveC("records/svc.txt"))); }
 
   SC_HANDLE Create(const char *pszName, const std::string &strLine, const char *pszDependencies = nullptr,
                    const char *pszAccount = nullptr, DWORD dwStart = SERVICE_DEMAND_START) {

@@ -184,40 +184,38 @@ W32API_FN BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA *lp
   return TRUE;
 }
 
-W32API_FN SERVICE_STATUS_HANDLE WINAPI RegisterServiceCtrlHandlerExA(LPCSTR lpServiceName,
-                                                                     LPHANDLER_FUNCTION_EX lpHandlerProc,
-                                                                     LPVOID lpContext) {
+namespace {
+
+// Takes the handler of the service (one of the two forms).
+SERVICE_STATUS_HANDLE RegisterHandler(LPCSTR lpServiceName, LPHANDLER_FUNCTION pfn, LPHANDLER_FUNCTION_EX pfnEx,
+                                      LPVOID lpContext) {
   Dispatcher &d = TheDispatcher();
   std::lock_guard<std::mutex> lock(d.lock);
   if (!d.bRunning || !lpServiceName) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;
   }
-  if (!lpHandlerProc) {
+  if (!pfn && !pfnEx) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  d.pfnHandlerEx = lpHandlerProc;
-  d.pfnHandler = nullptr;
+  d.pfnHandler = pfn;
+  d.pfnHandlerEx = pfnEx;
   d.pContext = lpContext;
   return kStatusHandle;
 }
 
+}  // namespace
+
+W32API_FN SERVICE_STATUS_HANDLE WINAPI RegisterServiceCtrlHandlerExA(LPCSTR lpServiceName,
+                                                                     LPHANDLER_FUNCTION_EX lpHandlerProc,
+                                                                     LPVOID lpContext) {
+  return RegisterHandler(lpServiceName, nullptr, lpHandlerProc, lpContext);
+}
+
 W32API_FN SERVICE_STATUS_HANDLE WINAPI RegisterServiceCtrlHandlerA(LPCSTR lpServiceName,
                                                                    LPHANDLER_FUNCTION lpHandlerProc) {
-  Dispatcher &d = TheDispatcher();
-  std::lock_guard<std::mutex> lock(d.lock);
-  if (!d.bRunning || !lpServiceName) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return nullptr;
-  }
-  if (!lpHandlerProc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  d.pfnHandler = lpHandlerProc;
-  d.pfnHandlerEx = nullptr;
-  return kStatusHandle;
+  return RegisterHandler(lpServiceName, lpHandlerProc, nullptr, nullptr);
 }
 
 W32API_FN BOOL WINAPI SetServiceStatus(SERVICE_STATUS_HANDLE hServiceStatus, LPSERVICE_STATUS lpServiceStatus) {
