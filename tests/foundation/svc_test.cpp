@@ -85,11 +85,12 @@ TEST_F(SvcTest, ExecutingPrograms) {
   EXPECT_TRUE(Logged("Executing:\"" + strSched + "\" record /A:*", LOG_VRB));
   EXPECT_TRUE(Logged("Executed:\"" + strSched + "\" record /A:*", LOG_VRB));
 
-  // Without waiting the call returns while the program still runs.
-  HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, "tsfound-release");
-  ASSERT_TRUE(sysExecute((strSched + " wait tsfound-release").c_str(), false));
-  SetEvent(hEvent);
-  CloseHandle(hEvent);
+  // Without waiting the call returns once the program has started; it runs on (its record comes
+  // afterwards, and is waited for here so that it is done with the machine before the test ends).
+  std::remove(m_strOut.c_str());
+  ASSERT_TRUE(sysExecute((strSched + " record later").c_str(), false));
+  for (int i = 0; i < 500 && ReadHost(m_strOut).find("later") == std::string::npos; ++i) Sleep(10);
+  EXPECT_NE(ReadHost(m_strOut).find("later"), std::string::npos);
 }
 
 TEST_F(SvcTest, TheServiceOfTheProductForSystem) {
