@@ -11,8 +11,13 @@
 
 namespace {
 
+// Wide texts as the system's WCHAR strings (char16_t in the layer, wchar_t in MinGW's headers;
+// both are UTF-16).
+typedef std::basic_string<WCHAR> WString;
+#define W_(text) reinterpret_cast<const WCHAR *>(u"" text)
+
 const DWORD kModify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
-const WCHAR kServiceLogon[] = u"SeServiceLogonRight";
+const WCHAR *const kServiceLogon = W_("SeServiceLogonRight");
 
 class SecHelperTest : public SysHelperTest {
 protected:
@@ -32,10 +37,10 @@ protected:
     return n;
   }
   // The account rights of an account, as the policy lists them.
-  static std::vector<std::u16string> Rights(const char *pszAccount) {
-    std::vector<std::u16string> out;
+  static std::vector<WString> Rights(const char *pszAccount) {
+    std::vector<WString> out;
     PSID pSid = nullptr;
-    if (!secGetAccountSid(nullptr, pszAccount, &pSid)) return {u"<no account>"};
+    if (!secGetAccountSid(nullptr, pszAccount, &pSid)) return {W_("<no account>")};
     LSA_OBJECT_ATTRIBUTES attributes = {};
     LSA_HANDLE h;
     if (LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES, &h) == 0) {
@@ -109,13 +114,13 @@ TEST_F(SecHelperTest, AccountRights) {
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
   EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), 0u);  // left alone
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);
-  EXPECT_EQ(Rights("svcuser"), std::vector<std::u16string>{u"SeServiceLogonRight"});
+  EXPECT_EQ(Rights("svcuser"), std::vector<WString>{W_("SeServiceLogonRight")});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);  // held already: unchanged
-  EXPECT_EQ(secSetAccountRight("svcuser", u"SeTcbPrivilege", true), 0u);
-  EXPECT_EQ(Rights("svcuser"), (std::vector<std::u16string>{u"SeServiceLogonRight", u"SeTcbPrivilege"}));
+  EXPECT_EQ(secSetAccountRight("svcuser", W_("SeTcbPrivilege"), true), 0u);
+  EXPECT_EQ(Rights("svcuser"), (std::vector<WString>{W_("SeServiceLogonRight"), W_("SeTcbPrivilege")}));
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, false), 0u);  // only that one goes
-  EXPECT_EQ(Rights("svcuser"), std::vector<std::u16string>{u"SeTcbPrivilege"});
-  EXPECT_EQ(secSetAccountRight("svcuser", u"SeFlyingRight", true), (DWORD)ERROR_NO_SUCH_PRIVILEGE);
+  EXPECT_EQ(Rights("svcuser"), std::vector<WString>{W_("SeTcbPrivilege")});
+  EXPECT_EQ(secSetAccountRight("svcuser", W_("SeFlyingRight"), true), (DWORD)ERROR_NO_SUCH_PRIVILEGE);
 
   // Only an administrator may open the policy for changes.
   W32SetProcessIdentity("svcuser", 1);
