@@ -18,6 +18,9 @@ target_link_libraries(w32main INTERFACE w32crt)
 target_link_options(w32main INTERFACE -mwindows)
 
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Libraries keep their Windows file names (instlink.dll, not libinstlink.dll).
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+set(CMAKE_SHARED_MODULE_PREFIX "")
 # "Foo@8" would be the MinGW name of a __stdcall export; modules bind the exports by plain name.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--kill-at")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,--kill-at")

@@ -4,7 +4,7 @@
 # first when it is not there yet (into $XDG_CACHE_HOME/tovak, else ~/.cache/tovak).
 set -euo pipefail
 VERSION="$(dpkg-query -W -f='${source:Version}' libcrypto++-dev)"
-CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tovak"
+CACHE="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tovak"
 DIR="$CACHE/libcrypto++-$VERSION"
 
 if [ "${1:-}" = "--fetch" ] && [ ! -f "$DIR/integer.cpp" ]; then

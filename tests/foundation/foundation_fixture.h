@@ -69,6 +69,7 @@ protected:
 class JapaneseMachineTest : public FoundationTest {
 protected:
   void SetUp() override {
+    NEEDS_MACHINE_CONTROL("a machine with the Japanese code page 932");
     W32Profile profile = DefaultProfile();
     profile.nAnsiCodePage = 932;
     profile.nOemCodePage = 932;

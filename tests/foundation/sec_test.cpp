@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/secutil.h"
 #include "syshelper_fixture.h"
 
@@ -74,6 +75,7 @@ protected:
 };
 
 TEST_F(SecHelperTest, EveryoneEntryOnFolders) {
+  SKIP_UNDER_WINE("the entries a folder's list inherits and protected lists (SetNamedSecurityInfoA)");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   std::vector<std::string> before = Entries("C:\\Shared");
   ASSERT_EQ(secGrantEveryoneFile("C:\\Shared"), 0u);
@@ -101,6 +103,7 @@ TEST_F(SecHelperTest, EveryoneEntryOnFolders) {
 }
 
 TEST_F(SecHelperTest, MissingEntryPointsGive182) {
+  NEEDS_MACHINE_CONTROL("system DLL exports taken away");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   std::vector<std::string> before = Entries("C:\\Shared");
   ASSERT_TRUE(W32SetModuleExport("advapi32.dll", "SetEntriesInAclA", FALSE));
@@ -111,6 +114,7 @@ TEST_F(SecHelperTest, MissingEntryPointsGive182) {
 }
 
 TEST_F(SecHelperTest, AccountRights) {
+  NEEDS_MACHINE_CONTROL("another user account");
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
   EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), 0u);  // left alone
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);
@@ -148,6 +152,7 @@ TEST_F(SecHelperTest, AccountRights) {
 }
 
 TEST_F(SecHelperTest, Privileges) {
+  NEEDS_MACHINE_CONTROL("another user account");
   EXPECT_FALSE(PrivilegeEnabled(SE_RESTORE_NAME));
   EXPECT_EQ(secEnablePrivilege(SE_RESTORE_NAME), 0u);
   EXPECT_TRUE(PrivilegeEnabled(SE_RESTORE_NAME));
@@ -160,6 +165,7 @@ TEST_F(SecHelperTest, Privileges) {
 }
 
 TEST_F(SecHelperTest, Windows9xDoesNothing) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   UseProfile("98");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   EXPECT_EQ(secGrantEveryoneFile("C:\\Shared"), 0u);

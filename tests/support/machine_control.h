@@ -17,6 +17,20 @@
 #define NEEDS_MACHINE_CONTROL(what) static_cast<void>(0)
 #endif
 
+// Tests that meet a gap of Wine, where it does not behave as Windows documents, say so with
+// SKIP_UNDER_WINE("what"): skipped under Wine with the reason, run on Windows and Linux.
+#ifdef _WIN32
+#include <windows.h>
+inline bool RunningUnderWine() {
+  HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
+  return hNtdll && GetProcAddress(hNtdll, "wine_get_version");
+}
+#define SKIP_UNDER_WINE(what) \
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine differs from Windows here: " << (what)
+#else
+#define SKIP_UNDER_WINE(what) static_cast<void>(0)
+#endif
+
 // Host path of drive C: of the machine in a folder.  On Windows the machine is the Windows the
 // tests run on (a fresh Wine prefix for each test), whose drive C: is C:.
 inline std::string MachineDriveC(const std::string &strMachine) {

@@ -43,15 +43,26 @@ function(tovak_windows_test target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# Run-level checks of the deliverables, each in a fresh prefix.  The launcher prints a program's
-# full 32-bit exit code, which Wine's Unix exit status cuts to 8 bits.
+# Run-level checks of the deliverables, each in a fresh prefix: a script of checks/ runs the
+# programs with "wine" and looks at what they left ("wine reg query", the prefix's drive C:).
+# The launcher prints a program's full 32-bit exit code, which Wine's Unix exit status cuts to
+# 8 bits.  The checks of the product's silent installation from a self-extracting folder made by
+# the release builder, and of its uninstallation, come here once the installation is built.
 add_executable(exitcode ${CMAKE_CURRENT_LIST_DIR}/exitcode.cpp)
 target_link_libraries(exitcode PRIVATE w32crt)
 
-function(tovak_wine_check name expected_exit_code)
-  add_test(NAME ${name} COMMAND ${TOVAK_WINE_RUN} ${TOVAK_WINE_TEMPLATE} $<TARGET_FILE:exitcode> ${ARGN})
-  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "exit code: ${expected_exit_code}\n")
+function(tovak_wine_check name script)
+  add_test(NAME ${name} COMMAND ${TOVAK_WINE_RUN} ${TOVAK_WINE_TEMPLATE}
+           --script ${TOVAK_WINDOWS_TESTS_DIR}/checks/${script} ${ARGN})
 endfunction()
 
-# The version query answers in a message box and ends with "nothing done".
-tovak_wine_check(windows.tovaksetup.version 0x20000001 Z:$<TARGET_FILE:tovaksetup> /v)
+tovak_wine_check(windows.tovaksetup.version version_query.sh
+                 $<TARGET_FILE:exitcode> Z:$<TARGET_FILE:tovaksetup>)
+
+# The libraries' exports keep their plain names.
+foreach(library instlink imguard)
+  if(TARGET ${library})
+    add_test(NAME windows.${library}.exports
+             COMMAND ${TOVAK_WINDOWS_TESTS_DIR}/checks/exports.sh $<TARGET_FILE:${library}>)
+  endif()
+endforeach()

@@ -2,6 +2,10 @@
 # Runs a Windows program under Wine in a fresh prefix of its own, made from a template prefix
 # (made once, with "wineboot"), and removes the prefix afterwards; ends with Wine's status.
 # Usage: tests/windows/wine-run.sh TEMPLATE_DIR PROGRAM [ARGUMENTS...]
+#        tests/windows/wine-run.sh TEMPLATE_DIR --script SCRIPT [ARGUMENTS...]
+# The second form runs a bash script with WINEPREFIX set to the fresh prefix, for checks of
+# several steps on one Windows (run programs with "wine", look at the registry with
+# "wine reg query", at files under "$WINEPREFIX/drive_c").
 # The environment reaches the program; TOVAK_SOURCE_DIR and TOVAK_BINARY_DIR are handed on as
 # Windows paths (Wine's drive Z: is the host's root).  WINEDEBUG defaults to -all.
 set -euo pipefail
@@ -43,9 +47,16 @@ find "$PREFIX" -type f ! -iname '*.dll' ! -iname '*.exe' ! -iname '*.drv' ! -ina
   -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
 export WINEPREFIX="$PREFIX"
 
+if [ "$1" = "--script" ]; then
+  shift
+  status=0
+  bash "$@" || status=$?
+  exit $status
+fi
+
 windows_path() { echo "Z:$(echo "$1" | tr / '\\')"; }
-[ -n "${TOVAK_SOURCE_DIR:-}" ] && export TOVAK_SOURCE_DIR="$(windows_path "$TOVAK_SOURCE_DIR")"
-[ -n "${TOVAK_BINARY_DIR:-}" ] && export TOVAK_BINARY_DIR="$(windows_path "$TOVAK_BINARY_DIR")"
+if [ -n "${TOVAK_SOURCE_DIR:-}" ]; then export TOVAK_SOURCE_DIR="$(windows_path "$TOVAK_SOURCE_DIR")"; fi
+if [ -n "${TOVAK_BINARY_DIR:-}" ]; then export TOVAK_BINARY_DIR="$(windows_path "$TOVAK_BINARY_DIR")"; fi
 
 status=0
 wine "$@" || status=$?

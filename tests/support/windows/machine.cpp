@@ -64,6 +64,13 @@ BOOL W32CreateMachine(const char *pszFolder, const W32Profile *pProfile) {
   if (!IsDefaultProfile(*pProfile))
     return ControlReached("W32CreateMachine", std::string("a machine of the profile \"") + pProfile->szProfile +
                                                   "\" or with changed settings");
+  // The prefix is fresh once per test: a second machine within one test would not be.
+  static std::string s_strLastTest;
+  const ::testing::TestInfo *pTest = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string strTest = pTest ? std::string(pTest->test_suite_name()) + "." + pTest->name() : "";
+  if (pTest && strTest == s_strLastTest)
+    return ControlReached("W32CreateMachine", "a second fresh machine within one test");
+  s_strLastTest = strTest;
   // The folder only holds what a test keeps beside the machine.
   if (!CreateDirectoryA(pszFolder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return FALSE;
   return TRUE;
