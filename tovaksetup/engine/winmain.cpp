@@ -276,6 +276,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   SGW32P &sg = g_Setup;
   sg.m_hInstance = hInstance;
   InstallErrorHooks();
+  PlugInProgramUpdateState();
   g_SetupLog.Start();
   g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Running %s-%x (%d)", SETUP_BUILD_NAME, SETUP_BUILD, SETUP_BUILD);
   sysLogEnvironment();
