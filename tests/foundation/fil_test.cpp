@@ -140,6 +140,7 @@ TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
 // The run folder (and what the run makes in it) gets no entry for every user: another user
 // could otherwise swap a downloaded file between its check and its move into the program folder.
 TEST_F(FilHelperTest, TheRunFolderKeepsItsParentsAccess) {
+  NEEDS_MACHINE_CONTROL("another user account");
   UseProductZones();
   m_zones.strRun = "C:\\WINDOWS\\TEMP\\_wq_lumI.tm~a00001";
   ASSERT_EQ(filCreatePath((m_zones.strRun + "\\sub").c_str(), nullptr), (DWORD)ERROR_SUCCESS);

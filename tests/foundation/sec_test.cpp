@@ -118,7 +118,7 @@ TEST_F(SecHelperTest, AccountRights) {
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
   // An account that does not exist gets nothing, and that is no success.
   EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), (DWORD)ERROR_NONE_MAPPED);
-  EXPECT_EQ(Rights("no such account"), std::vector<std::u16string>{u"<no account>"});
+  EXPECT_EQ(Rights("no such account"), std::vector<WString>{W_("<no account>")});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);
   EXPECT_EQ(Rights("svcuser"), std::vector<WString>{W_("SeServiceLogonRight")});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);  // held already: unchanged
