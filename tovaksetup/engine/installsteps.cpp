@@ -11,14 +11,16 @@
 #include "../foundation/regutil.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/shlutil.h"
+#include "../foundation/svcutil.h"
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
 #include "../wizard/progress.h"
 #include "mailplugins.h"
-#include "pending_helpers.h"
 #include "product.h"
 #include "services.h"
 #include "setupprocess.h"
+#include "steps.h"
 
 namespace {
 
@@ -61,21 +63,6 @@ void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, LoadTe
 
 bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
 
-// Every file below the folder, with its full path.
-void ListFiles(const std::string &strFolder, std::vector<std::string> *pFiles) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((strFolder + "\\*.*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string strName = fd.cFileName;
-    if (strName == "." || strName == "..") continue;
-    std::string strPath = strFolder + "\\" + strName;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListFiles(strPath, pFiles);
-    else pFiles->push_back(strPath);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 // At a first installation into a folder that holds files already (the user agreed to it on the
 // destination page), those files are recorded, so that the uninstallation leaves them.
 void RecordPreservedFiles() {
@@ -83,7 +70,7 @@ void RecordPreservedFiles() {
   if (sg.m_nOperation != INST_OP_INSTALL || regValueExists(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), nullptr))
     return;
   std::vector<std::string> files;
-  ListFiles(sg.m_strProgramPath, &files);
+  filListFiles(sg.m_strProgramPath.c_str(), &files);
   if (files.empty()) return;
   std::string strList;
   for (const std::string &str : files) strList += str + '\0';

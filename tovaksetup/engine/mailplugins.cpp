@@ -19,7 +19,8 @@
 #include "../foundation/helperenv.h"
 #include "../foundation/regutil.h"
 #include "../foundation/textutil.h"
-#include "pending_helpers.h"
+#include "../foundation/shlutil.h"
+#include "../foundation/svcutil.h"
 #include "product.h"
 
 namespace {

@@ -87,8 +87,11 @@ DestinationCheck CheckDestination() {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "ERROR!:Cannot install to this folder: %s", strDest.c_str());
     return DEST_REFUSED;
   }
-  bool bOccupied = filExists(strDest.c_str()) && !filIsFolderEmpty(JoinPath(strDest, "*.*").c_str()) &&
-                   !IsProductFolder(strDest);
+  bool bWizardOccupied = filExists(strDest.c_str()) && !filIsFolderEmpty(JoinPath(strDest, "*.*").c_str());
+  // Outside the wizard only files count: empty folders hold nothing of others.
+  std::vector<std::string> files;
+  filListFiles(strDest.c_str(), &files);
+  bool bOccupied = (bWizard ? bWizardOccupied : !files.empty()) && !IsProductFolder(strDest);
   if (bWizard && bOccupied && !SameFolder(strDest, JoinPath(strPrograms, kProductFolder))) {
     int nAnswer = dlgMessageBoxId(IDS_NOT_EMPTY, IDS_QUESTION, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                                   MSGBOX_QUESTION, 0);

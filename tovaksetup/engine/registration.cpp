@@ -15,9 +15,10 @@
 #include "../foundation/regutil.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
+#include "../foundation/shlutil.h"
+#include "../foundation/svcutil.h"
 #include "../update/packagemanager.h"
 #include "../wizard/progress.h"
-#include "pending_helpers.h"
 #include "product.h"
 #include "setupprocess.h"
 

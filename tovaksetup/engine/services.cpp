@@ -20,11 +20,12 @@
 #include "../foundation/regutil.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/shlutil.h"
+#include "../foundation/svcutil.h"
 #include "../update/tables.h"
 #include "../wizard/progress.h"
 #include "accountrights.h"
 #include "md5.h"
-#include "pending_helpers.h"
 #include "product.h"
 #include "setupprocess.h"
 

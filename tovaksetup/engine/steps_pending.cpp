@@ -9,7 +9,6 @@
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
 #include "../wizard/pages.h"
-#include "pending_helpers.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -27,6 +26,8 @@ DWORD Missing(const char *pszStep) {
 void prgStart() {}
 void prgEnd(bool) {}
 void prgSetTitleId(UINT) {}
+bool prgEnableCancel(bool) { return false; }
+void prgShowWindow(bool) {}
 void dlgFinish(int *, const char *, const char *, const char *, bool) {}
 void dlgChangeComponents(int *, BitSet &, BitSet &) {}
 ULONGLONG SelectedDownloadSize(int) { return 0; }
@@ -76,45 +77,3 @@ void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySetti
 DWORD SetupProcessWin32Tovak::InstallPackages() { return Missing("SetupProcessWin32Tovak::InstallPackages"); }
 DWORD SetupProcessWin32Tovak::RegisterComponents() { return Missing("SetupProcessWin32Tovak::RegisterComponents"); }
 
-// ---- Product configuration file, registration and services ----
-
-
-// ---- System helpers of the shell, COM, processes and services ----
-
-std::string QuoteProgramPath(const char *pszCommandLine) {
-  Missing("QuoteProgramPath");
-  return pszCommandLine ? pszCommandLine : "";
-}
-bool sysExecute(const char *, bool) { return Missing("sysExecute") == 0; }
-DWORD sysDeleteOutlookCache() { return Missing("sysDeleteOutlookCache"); }
-DWORD shlGetProgramsFolder(char *pszFolder, bool, bool) {
-  if (pszFolder) pszFolder[0] = '\0';
-  return Missing("shlGetProgramsFolder");
-}
-DWORD shlCreateDesktopLink(const char *, const char *, const char *, const char *, const char *, const char *, bool) {
-  return Missing("shlCreateDesktopLink");
-}
-DWORD shlCreateProgramsLink(const char *, const char *, const char *, const char *, const char *, const char *,
-                            const char *, bool, bool) {
-  return Missing("shlCreateProgramsLink");
-}
-bool shlDeleteDesktopLink(const char *, bool) { return Missing("shlDeleteDesktopLink") == 0; }
-bool shlDeleteProgramsLink(const char *, const char *, bool, bool) { return Missing("shlDeleteProgramsLink") == 0; }
-DWORD shlDeleteProgramGroup(const char *, bool, bool) { return Missing("shlDeleteProgramGroup"); }
-DWORD shlWriteUrlFile(const char *, const char *, const char *) { return Missing("shlWriteUrlFile"); }
-DWORD comRegisterLibrary(const char *, bool, const char *) { return Missing("comRegisterLibrary"); }
-DWORD comUnregisterLibrary(const char *) { return Missing("comUnregisterLibrary"); }
-DWORD regSharedDllAddRef(const char *) { return Missing("regSharedDllAddRef"); }
-DWORD regSharedDllRelease(const char *) { return Missing("regSharedDllRelease"); }
-DWORD filAddDeviceLine(const char *, const char *, const char *) { return Missing("filAddDeviceLine"); }
-bool svcIsInstalled(const char *) { return Missing("svcIsInstalled") == 0; }
-bool svcIsRunning(const char *) { return Missing("svcIsRunning") == 0; }
-DWORD svcStart(const char *) { return Missing("svcStart"); }
-DWORD svcStop(const char *) { return Missing("svcStop"); }
-DWORD svcInstall(const char *, const char *, const char *, const char *, const char *, const char *) {
-  return Missing("svcInstall");
-}
-DWORD svcInstallAsSystem(const char *, const char *, const char *, const char *) { return Missing("svcInstallAsSystem"); }
-DWORD svcUninstall(const char *) { return Missing("svcUninstall"); }
-bool prgEnableCancel(bool) { return false; }
-void prgShowWindow(bool) {}
