@@ -13,6 +13,7 @@
 #include "foundation/setuplog.h"
 #include "update/packagemanager.h"
 #include "update/tables.h"
+#include "release.h"
 
 class StepsTest : public EngineTest {
 protected:
@@ -86,6 +87,48 @@ protected:
     ADD_FAILURE() << pszName;
     return 0;
   }
+  // Writes a program file as its package holds it (the bytes of its row) to its place; returns
+  // its Windows path.
+  static std::string PlaceProgramFile(const char *pszFolder, const char *pszName) {
+    static toolkit::Manifest s_manifest;
+    static bool s_bLoaded = false;
+    std::string strErr;
+    if (!s_bLoaded) s_bLoaded = toolkit::LoadManifest(toolkit::DefaultManifestFile(), &s_manifest, &strErr);
+    EXPECT_TRUE(s_bLoaded) << strErr;
+    for (int i = 0; i < PROGRAM_FILE_COUNT; ++i) {
+      const ProgramFileRecord &row = ProgramFileTable[i];
+      if (lstrcmpiA(row.m_pszFolder, pszFolder) != 0 || lstrcmpiA(row.m_pszName, pszName) != 0) continue;
+      toolkit::Bytes bytes =
+          toolkit::ProgramFileContent(s_manifest, (size_t)i, PackageTable[PackageOfFile(i)].m_dwBuiltinVersion);
+      std::string strPath;
+      g_Setup.ExpandPath(strPath, row.m_pszFolder, row.m_pszName);
+      WriteWindowsFile(strPath, std::string(bytes.begin(), bytes.end()));
+      return strPath;
+    }
+    ADD_FAILURE() << pszFolder << pszName;
+    return "";
+  }
+  // Writes a file of the machine by its Windows path, making its folders.
+  static void WriteWindowsFile(const std::string &strPath, const std::string &strData) {
+    for (size_t n = strPath.find('\\', 3); n != std::string::npos; n = strPath.find('\\', n + 1))
+      CreateDirectoryA(strPath.substr(0, n).c_str(), nullptr);
+    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << strPath;
+    DWORD n = 0;
+    WriteFile(h, strData.data(), (DWORD)strData.size(), &n, nullptr);
+    CloseHandle(h);
+  }
+  static std::string ReadWindowsFile(const std::string &strPath) {
+    std::string str;
+    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) str.append(buf, n);
+    CloseHandle(h);
+    return str;
+  }
+
   static void Select(int nComponent, bool bSelected = true) {
     g_PackageManager.m_Components.SetBit(nComponent, bSelected);
   }

@@ -151,7 +151,8 @@ DWORD PlaceFile(const std::string &strBytes, const std::string &strTarget) {
   BOOL bWritten = WriteFile(h, strBytes.data(), (DWORD)strBytes.size(), &dwWritten, nullptr);
   DWORD dwError = bWritten && dwWritten == strBytes.size() ? 0 : GetLastError();
   CloseHandle(h);
-  if (dwError == 0) dwError = HelperRenameOnReboot(strTemporary.c_str(), strTarget.c_str(), true, false, true);
+  if (dwError == 0 && !MoveFileExA(strTemporary.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    dwError = HelperRenameOnReboot(strTemporary.c_str(), strTarget.c_str(), true, true, true);
   if (dwError) DeleteFileA(strTemporary.c_str());
   return dwError;
 }

@@ -278,6 +278,21 @@ void MakeWindowsFolder(const std::string &strMachine, const char *pszWin) {
   MakeHostFolders(str);
 }
 
+// The files of the system folder that a fresh Windows NT has and that programs edit or add to:
+// the drivers folder and the DOS configuration of 16-bit programs ("config.nt").
+void MakeNtSystemFiles(const std::string &strMachine, const W32Profile &p) {
+  if (p.dwPlatformId != 2 || !p.szSystemDir[0]) return;
+  MakeWindowsFolder(strMachine, (std::string(p.szSystemDir) + "\\drivers").c_str());
+  std::string strConfig = strMachine + "/drive_" + char(tolower((unsigned char)p.szSystemDir[0]));
+  for (const char *c = p.szSystemDir + 2; *c; ++c) strConfig += (*c == '\\') ? '/' : *c;
+  strConfig += "/config.nt";
+  if (FILE *f = fopen(strConfig.c_str(), "wb")) {
+    fputs("REM Windows MS-DOS Startup File\r\n\r\ndos=high, umb\r\ndevice=%SystemRoot%\\system32\\himem.sys\r\n"
+          "files=40\r\n", f);
+    fclose(f);
+  }
+}
+
 // Writes the profile and the drive of a new machine.  The profile file is written under a
 // temporary name and renamed, so a reader never sees half of it.
 bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
@@ -289,6 +304,7 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
     MakeWindowsFolder(strFolder, p.szProfilesDir);
     MakeWindowsFolder(strFolder, (std::string(p.szProfilesDir) + "\\" + p.szUserName).c_str());
   }
+  MakeNtSystemFiles(strFolder, p);
   std::string strPath = strFolder + "/" + kProfileFile;
   std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
   FILE *f = fopen(strTemp.c_str(), "w");
