@@ -13,6 +13,7 @@ class BatTest : public StepsTest {
 protected:
   void SetUp() override {
     StepsTest::SetUp();
+    if (IsSkipped()) return;
     std::filesystem::create_directories(DriveC("TheBat"));
     std::filesystem::create_directories(ProgramHost("Setup"));
     WriteHost(ProgramHost("KvBatEx.bav"), "checker");

@@ -11,6 +11,7 @@ class PageFlowTest : public StepsTest {
 protected:
   void SetUp() override {
     StepsTest::SetUp();
+    if (IsSkipped()) return;
     g_Setup.m_nUiMode = UI_SILENT;
     g_Setup.m_nOperation = INST_OP_INSTALL;
   }

@@ -11,6 +11,7 @@ class ProductIniTest : public StepsTest {
 protected:
   void SetUp() override {
     StepsTest::SetUp();
+    if (IsSkipped()) return;
     std::filesystem::create_directories(ProgramHost("DATA"));
     std::filesystem::create_directories(ProgramHost("Setup/admin"));
     g_Setup.m_wLanguage = 1033;

@@ -14,6 +14,7 @@ class RegistrationTest : public StepsTest {
 protected:
   void SetUp() override {
     StepsTest::SetUp();
+    if (IsSkipped()) return;
     std::filesystem::create_directories(ProgramHost("Setup"));
     WriteHost(ProgramHost("Setup/instlink.dll"), "x");
     g_Setup.m_wLanguage = 1033;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "machine_control.h"
 #include "foundation/context.h"
 #include "foundation/setuplog.h"
 #include "update/packagemanager.h"
@@ -17,7 +18,12 @@
 
 class StepsTest : public EngineTest {
 protected:
-  void SetUp() override { UseStepsMachine("XP"); }
+  // The steps' tests read back what the product's steps left on a machine of the layer: the
+  // program's context rebuilt on it, the machine's own short names, services and accounts.
+  void SetUp() override {
+    NEEDS_MACHINE_CONTROL("the product's steps on a machine of the layer");
+    UseStepsMachine("XP");
+  }
   void TearDown() override {
     g_SetupLog.Release();
     EngineTest::TearDown();
