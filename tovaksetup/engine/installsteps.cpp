@@ -64,13 +64,19 @@ void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, LoadTe
 bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
 
 // At a first installation into a folder that holds files already (the user agreed to it on the
-// destination page), those files are recorded, so that the uninstallation leaves them.
-void RecordPreservedFiles() {
+// destination page), those files are recorded, so that the uninstallation leaves them.  They
+// are listed before anything is installed and recorded once the installation has put its files
+// in place.
+std::vector<std::string> FilesBeforeInstallation() {
   SGW32P &sg = g_Setup;
-  if (sg.m_nOperation != INST_OP_INSTALL || regValueExists(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), nullptr))
-    return;
   std::vector<std::string> files;
-  filListFiles(sg.m_strProgramPath.c_str(), &files);
+  if (sg.m_nOperation == INST_OP_INSTALL && !regValueExists(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), nullptr))
+    filListFiles(sg.m_strProgramPath.c_str(), &files);
+  return files;
+}
+
+void RecordPreservedFiles(const std::vector<std::string> &files) {
+  SGW32P &sg = g_Setup;
   if (files.empty()) return;
   std::string strList;
   for (const std::string &str : files) strList += str + '\0';
@@ -153,11 +159,12 @@ DWORD SetupProcessWin32Tovak::DoInstall(int) {
   shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, true);
   shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, false);
 
-  RecordPreservedFiles();
+  std::vector<std::string> before = FilesBeforeInstallation();
   DWORD dwResult = SetupProcessWin32::DoInstall(0);
   if (dwResult) return dwResult;
   dwResult = RegisterComponents();
   if (dwResult) return dwResult;
+  RecordPreservedFiles(before);
 
   SetupProcessWin32::ApplyAdminIni();
   RegisterFileTypes();
@@ -218,7 +225,9 @@ DWORD SetupProcessPro::UninstallComponentExtras(bool bAll) {
     RemoveResidentDrivers();
     CloseTrayProgram();
     regDeleteRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, false);
-    filDeleteRetry(Expanded("%ROPATH%", "wupDisp.exe").c_str());
+    // The tray program may take a moment to end after its message.
+    std::string strTray = Expanded("%ROPATH%", "wupDisp.exe");
+    if (filExists(strTray.c_str())) filDeleteRetry(strTray.c_str());
   }
   return 0;
 }
