@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include <w32layer.h>
+
 namespace toolkit {
 
 namespace {
@@ -35,6 +37,8 @@ bool WriteAll(int fd, const BYTE *p, size_t n) {
 }  // namespace
 
 std::string LayerPath(const std::string &hostPath) {
+  // A machine has Z: only when it is asked for.
+  if (!W32HostDriveEnabled()) W32SetHostDrive(TRUE);
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(hostPath), ec);
   if (ec) p = std::filesystem::path(hostPath);

@@ -9,6 +9,7 @@
 //   sleep MS            sleeps, then ends with 0
 #include <windows.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,11 +49,15 @@ int Record(const char *pszCmdLine) {
   ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
   char szCwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
-  FILE *f = fopen(pszOut, "wb");
-  if (!f) return 91;
-  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd);
-  fclose(f);
-  return 0;
+  // The record is the test's own host file, written with the host's calls: for a program of
+  // the machine every path the layer sees is a Windows path.
+  std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
+                        std::to_string(dwSession) + "\n" + szCwd + "\n";
+  int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return 91;
+  bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
+  close(fd);
+  return bOk ? 0 : 91;
 }
 
 }  // namespace
