@@ -7,6 +7,8 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   open PATH           opens PATH for reading: ends with 0, or with the error that left
+//   create PATH         creates PATH (a new file): ends with 0, or with the error that left
 #include <windows.h>
 
 #include <fcntl.h>
@@ -63,12 +65,21 @@ int Record(const char *pszCmdLine) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep"};
+  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit",
+                                          "wait",   "sleep", "open",        "create"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
   if (w.empty()) return 1;
   if (w[0] == "record") return Record(lpCmdLine);
+  if ((w[0] == "open" || w[0] == "create") && w.size() == 2) {
+    bool bCreate = w[0] == "create";
+    HANDLE h = CreateFileA(w[1].c_str(), bCreate ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           bCreate ? CREATE_NEW : OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    CloseHandle(h);
+    return 0;
+  }
   if (w[0] == "exit" && w.size() == 2) return int(strtoul(w[1].c_str(), nullptr, 16));
   if (w[0] == "exitprocess" && w.size() == 2) ExitProcess(UINT(strtoul(w[1].c_str(), nullptr, 16)));
   if (w[0] == "mutex" && w.size() == 2) {

@@ -458,9 +458,13 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
       bCurIsDir = false;
     }
   }
-  // The one canonical path, which must stay where the drive letter allows.
+  // The one canonical path.  It, and what a link at its end leads to, must stay where the drive
+  // letter allows.
   pOut->host = Canonical(strCur, pOut->exists);
+  char cTargetDrive = cDrive;
   if (DWORD dwErr = CheckWalls(pOut->host, &cDrive)) return dwErr;
+  if (pOut->exists)
+    if (DWORD dwErr = CheckWalls(RealHostPath(pOut->host), &cTargetDrive)) return dwErr;
   pOut->drive = cDrive;
   return ERROR_SUCCESS;
 }
