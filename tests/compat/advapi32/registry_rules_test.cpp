@@ -1,7 +1,7 @@
 // Windows' rules of the registry functions where an emulation easily differs: which security
 // creating and deleting a key asks, the terminators of texts, what a call leaves in its output
 // parameters, the figures of RegQueryInfoKey, and the predefined keys.
-#include "machine_fixture.h"
+#include "registry_fixture.h"
 
 #include <windows.h>
 
@@ -10,26 +10,7 @@
 
 namespace {
 
-class RegistryRules : public MachineTest {
-protected:
-  void TearDown() override {
-    W32SetProcessIdentity(nullptr, 0);
-    MachineTest::TearDown();
-  }
-  static HKEY Create(HKEY hRoot, const char *pszPath, const char *pszClass = nullptr) {
-    HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(hRoot, pszPath, 0, const_cast<LPSTR>(pszClass), 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              0)
-        << pszPath;
-    return h;
-  }
-  static bool KeyExists(HKEY hRoot, const char *pszPath) {
-    HKEY h;
-    if (RegOpenKeyExA(hRoot, pszPath, 0, KEY_READ, &h)) return false;
-    RegCloseKey(h);
-    return true;
-  }
-};
+using RegistryRules = RegistryFixture;
 
 // The usual recursive delete: sub-keys first (always index 0, since each goes), then the key
 // itself through its own handle, opened only to enumerate.
@@ -171,7 +152,7 @@ TEST_F(RegistryRules, OutputParametersOnMoreDataAndMissingValues) {
 // in UTF-16), the length of a class name that does not fit (ERROR_MORE_DATA, with everything
 // else filled), and the size of the key's security descriptor.
 TEST_F(RegistryRules, QueryInfoKeyGivesWhatWindowsNtStores) {
-  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Rules\\Info", "MyClass");
+  HKEY h = Create(HKEY_CURRENT_USER, "Software\\Rules\\Info", nullptr, "MyClass");
   RegCloseKey(Create(h, "Child"));
   RegCloseKey(Create(h, "A longer child"));
   ASSERT_EQ(RegSetValueExA(h, "t", 0, REG_SZ, (const BYTE *)"abcdef", 7), 0);      // 14 bytes in UTF-16

@@ -1,6 +1,6 @@
 // The registry: keys and values, the rules of Windows NT and 9x, the classes view, rights of a
 // limited user, hives, several processes, and the .reg text.
-#include "machine_fixture.h"
+#include "registry_fixture.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -16,13 +16,8 @@ namespace {
 
 int RunTool(const std::string &strArgs, std::string *pOutput) { return RunMachineTool(strArgs, pOutput); }
 
-class RegistryTest : public MachineTest {
+class RegistryTest : public RegistryFixture {
 protected:
-  void TearDown() override {
-    W32SetProcessIdentity(nullptr, 0);
-    MachineTest::TearDown();
-  }
-
   // Makes this process use a new machine of a named profile.
   void UseProfile(const char *pszName) {
     W32Profile p;
@@ -33,20 +28,6 @@ protected:
     }
     setenv("W32_MACHINE", strFolder.c_str(), 1);
     W32ReloadMachine();
-  }
-
-  static HKEY Create(HKEY hRoot, const char *pszPath, DWORD *pdwDisposition = nullptr) {
-    HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(hRoot, pszPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, pdwDisposition), 0)
-        << pszPath;
-    return h;
-  }
-
-  static bool KeyExists(HKEY hRoot, const char *pszPath) {
-    HKEY h;
-    if (RegOpenKeyExA(hRoot, pszPath, 0, KEY_READ, &h)) return false;
-    RegCloseKey(h);
-    return true;
   }
 
   // A value's bytes, or "<error N>".
