@@ -127,6 +127,33 @@ DWORD OpenDevice(const MappedPath &m, const OpenRequest &req, int *pFd) {
   return ERROR_SUCCESS;
 }
 
+// The rename of a checked move: the host's rename(2), or across host file systems (files only,
+// with MOVEFILE_COPY_ALLOWED) a copy beside the target renamed over it, so that a replaced
+// target never goes missing.
+DWORD RenameOnHost(const MappedPath &from, const std::string &strTarget, const MappedPath &to, bool bFromDir,
+                   DWORD dwFlags) {
+  if (rename(from.host.c_str(), strTarget.c_str()) == 0) {
+    NoteMoved(from.host, strTarget);
+    return ERROR_SUCCESS;
+  }
+  if (errno != EXDEV) return errno == EINVAL ? ERROR_ACCESS_DENIED : WinErrorFromHost(errno);
+  if (bFromDir || !(dwFlags & MOVEFILE_COPY_ALLOWED)) return ERROR_NOT_SAME_DEVICE;
+  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WinErrorFromHost(errno);
+  std::string strTemp = TemporaryBeside(strTarget, "w32move");
+  DWORD dwErr = CopyData(fd, from.st, strTemp, to.drive, nullptr);
+  close(fd);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
+    dwErr = WinErrorFromHost(errno);
+    unlink(strTemp.c_str());
+    return dwErr;
+  }
+  NoteCopied(from.host, strTarget, !to.exists);
+  if (unlink(from.host.c_str()) == 0) NoteRemoved(from.host);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 std::string HostParent(const std::string &strHost) {
@@ -303,35 +330,12 @@ DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
       }
     }
   }
-  if (!strReplaced.empty()) {
-    // Replaced under the old name first, so that a file of that name is there all the time.
-    if (rename(from.host.c_str(), strReplaced.c_str()) != 0) return WinErrorFromHost(errno);
-    NoteMoved(from.host, strReplaced);
-    if (rename(strReplaced.c_str(), strTarget.c_str()) == 0) NoteMoved(strReplaced, strTarget);
-    return ERROR_SUCCESS;
-  }
-  if (rename(from.host.c_str(), strTarget.c_str()) == 0) {
-    NoteMoved(from.host, strTarget);
-    return ERROR_SUCCESS;
-  }
-  if (errno != EXDEV) return errno == EINVAL ? ERROR_ACCESS_DENIED : WinErrorFromHost(errno);
-  // Another host file system: files may be copied, folders not.
-  if (bFromDir || !(dwFlags & MOVEFILE_COPY_ALLOWED)) return ERROR_NOT_SAME_DEVICE;
-  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WinErrorFromHost(errno);
-  // Copy beside the target, then rename over it, so that a replaced target never goes missing.
-  std::string strTemp = TemporaryBeside(strTarget, "w32move");
-  dwErr = CopyData(fd, from.st, strTemp, to.drive, nullptr);
-  close(fd);
-  if (dwErr != ERROR_SUCCESS) return dwErr;
-  if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
-    dwErr = WinErrorFromHost(errno);
-    unlink(strTemp.c_str());
-    return dwErr;
-  }
-  NoteCopied(from.host, strTarget, !to.exists);
-  if (unlink(from.host.c_str()) == 0) NoteRemoved(from.host);
-  return ERROR_SUCCESS;
+  // A target that differs in case is replaced under its old name first, so that a file of that
+  // name is there all the time, and then takes the name as given.
+  dwErr = RenameOnHost(from, strReplaced.empty() ? strTarget : strReplaced, to, bFromDir, dwFlags);
+  if (dwErr == ERROR_SUCCESS && !strReplaced.empty() && rename(strReplaced.c_str(), strTarget.c_str()) == 0)
+    NoteMoved(strReplaced, strTarget);
+  return dwErr;
 }
 
 DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyProgress *pProgress) {
