@@ -127,6 +127,13 @@ TEST_F(Walls, DriveZOnlyWhereTheMachineOptionGivesIt) {
 
   ASSERT_TRUE(W32SetHostDrive(FALSE));
   EXPECT_EQ(GetFileAttributesA(strZ.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The machine tool sets the option when it makes a machine.
+  std::string strOut;
+  ASSERT_EQ(RunMachineTool("create '" + m_strRoot + "/with-z' --host-drive on", &strOut), 0) << strOut;
+  UseMachineFolder(m_strRoot + "/with-z");
+  EXPECT_TRUE(W32HostDriveEnabled());
+  EXPECT_EQ(GetFileAttributesA(strZ.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
 }
 
 TEST_F(Walls, DriveZNeverReachesTheMachineFolder) {

@@ -41,6 +41,7 @@ bool g_bMachineReady = false;  // the folder was made a machine by this process
 struct StartFolder {
   bool bGiven = false;
   std::string strFolder;
+  bool bProgram = false;  // the program entry of the system's programs ran (W32BeginProgram)
 };
 
 StartFolder &TheStartFolder() {
@@ -297,7 +298,7 @@ bool IsWindowsPath(const char *pszPath) {
   return HasDriveLetter(pszPath) || strchr(pszPath, '\\') != nullptr;
 }
 
-bool HostPathsAllowed() { return !TheStartFolder().bGiven; }
+bool HostPathsAllowed() { return !TheStartFolder().bGiven && !TheStartFolder().bProgram; }
 
 bool IsHostPath(const char *pszPath) { return pszPath && HostPathsAllowed() && !IsWindowsPath(pszPath); }
 
@@ -487,3 +488,5 @@ W32API_FN BOOL W32SetHostDrive(BOOL bEnabled) {
 }
 
 W32API_FN BOOL W32HostDriveEnabled(void) { return w32::MachineOption("HostDrive") ? TRUE : FALSE; }
+
+W32API_FN void W32BeginProgram(void) { w32::TheStartFolder().bProgram = true; }

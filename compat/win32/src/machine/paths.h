@@ -25,8 +25,8 @@ struct MappedPath {
 // The text rule: a Windows path has a drive letter ("C:...") or a backslash.
 bool IsWindowsPath(const char *pszPath);
 // Paths without a drive letter or a backslash are the host's only in processes outside the
-// system (tests and tools); for the machine's programs (started through the layer) every path
-// is a Windows path.
+// system (tests and tools); for the machine's programs (started through the layer, or entered
+// through the system's program entry) every path is a Windows path.
 bool HostPathsAllowed();
 bool IsHostPath(const char *pszPath);
 
