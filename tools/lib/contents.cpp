@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -192,6 +193,16 @@ Bytes MakeStandInText(size_t nSize, uint32_t seed) {
 
 Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion) {
   const ManifestFile &f = m.files[file];
+  if (!f.standin.empty()) {
+    // Without its stand-in the release would not be the one the tables describe.
+    Bytes program;
+    std::string err;
+    if (!StandInContent(m, file, packageVersion, &program, &err)) {
+      fprintf(stderr, "toolkit: %s\n", err.c_str());
+      abort();
+    }
+    return program;
+  }
   const std::string what = f.folder + f.name;
   const bool text = IsTextName(f.name);
   const uint32_t seed = SeedOf(what, 0);

@@ -4,7 +4,8 @@
 //
 // Its record line is "<installed name> <arguments>".  Settings ("%WINDIR%\tvstandin.ini", the
 // section of its installed name), besides "record" and "exit":
-//   copy=1          copies the file its first argument names to its second (the copy helper);
+//   copy=1          copies the file its first argument names to its second (the default of the
+//                   copy helper "copy64.exe");
 //   deletevalue=KEY|NAME
 //                   deletes that value of HKEY_LOCAL_MACHINE (an uninstaller that works);
 //   sleep=MS        waits that long before it ends.
@@ -51,7 +52,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   standin::AppendRecord(standin::RecordFile(strName), strName + " " + pszArguments);
 
   DWORD dwExit = (DWORD)strtoul(standin::Setting(strName, "exit", "0").c_str(), nullptr, 0);
-  if (standin::Setting(strName, "copy") == "1") {
+  // The 64-bit copy helper copies unless its settings say otherwise.
+  bool bCopyHelper = lstrcmpiA(strName.c_str(), "copy64.exe") == 0;
+  if (standin::Setting(strName, "copy", bCopyHelper ? "1" : "0") == "1") {
     std::vector<std::string> words = standin::SplitWords(pszArguments);
     if (words.size() != 2 || !CopyFileA(words[0].c_str(), words[1].c_str(), FALSE))
       dwExit = words.size() != 2 ? (DWORD)ERROR_INVALID_PARAMETER : GetLastError();
