@@ -153,6 +153,8 @@ struct ReleaseOptions {
   std::vector<std::string> additionalFiles;          // administrator's files (stand-ins when empty)
   bool hasTime = false;
   uint32_t time = 0;                                 // of the information files
+  std::string sfxDir;                                // a self-extracting folder of the release too
+  std::string adminIniFile;                          // the administrator's file it carries
 };
 
 struct ReleaseReport {
@@ -163,6 +165,12 @@ struct ReleaseReport {
 // Makes the release in opt.outDir (created; it must not exist or be empty).
 bool BuildRelease(const Manifest &m, const ReleaseOptions &opt, const DsaKey &key, ReleaseReport *pReport,
                   std::string *pErr);
+
+// The release's self-extracting folder in opt.sfxDir (new or empty): the release's files
+// without its difference packages, the setup program as "setup.exe" and, when given, the
+// administrator's "admin.ini".  A self-extracting installer unpacks this and runs
+// "setup.exe /sfx /sfxstorage <folder>".
+bool MakeSfxFolder(const ReleaseOptions &opt, const ReleaseReport &report, std::string *pErr);
 
 }  // namespace toolkit
 
