@@ -6,6 +6,7 @@
 #include "engine/services.h"
 #include "foundation/results.h"
 #include "foundation/secutil.h"
+#include "foundation/textutil.h"
 #include "setupprocess.h"
 #include "steps_fixture.h"
 
@@ -113,7 +114,9 @@ TEST_F(ServicesTest, RightsTheAccountHadBeforeStay) {
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
   ASSERT_EQ(GrantProductRight("svcuser", RIGHT_TCB), 0u);  // recorded as ours...
   RevokeProductRights();                                    // ...and taken back
-  ASSERT_EQ(secSetAccountRight("svcuser", u"SeTcbPrivilege", true), 0u);  // the account's own
+  WCHAR wszTcb[32];
+  AnsiToWide("SeTcbPrivilege", wszTcb, 32);
+  ASSERT_EQ(secSetAccountRight("svcuser", wszTcb, true), 0u);  // the account's own
   AdminIni("SvcAccount=svcuser\r\n");
   m_process.InstallServices();
   m_process.UninstallServices();

@@ -7,20 +7,19 @@
 #include "../foundation/regutil.h"
 #include "../foundation/secutil.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/textutil.h"
 
 namespace {
 
 const char kRecordKey[] = "Software\\Brenn Software\\AccountRights";
 
-struct RightNames {
-  const char *pszName;
-  const WCHAR *pwszName;
-};
-const RightNames kRights[] = {
-    {"SeServiceLogonRight", u"SeServiceLogonRight"},
-    {"SeTcbPrivilege", u"SeTcbPrivilege"},
-    {"SeIncreaseQuotaPrivilege", u"SeIncreaseQuotaPrivilege"},
-    {"SeAssignPrimaryTokenPrivilege", u"SeAssignPrimaryTokenPrivilege"},
+const char *const kRights[] = {"SeServiceLogonRight", "SeTcbPrivilege", "SeIncreaseQuotaPrivilege",
+                               "SeAssignPrimaryTokenPrivilege"};
+
+// A right's name as the local security authority takes it.
+struct WideName {
+  explicit WideName(const char *pszName) { AnsiToWide(pszName, wsz, 64); }
+  WCHAR wsz[64];
 };
 
 std::string RecordKey(const char *pszRight) { return std::string(kRecordKey) + "\\" + pszRight; }
@@ -73,23 +72,22 @@ std::vector<std::string> RecordedAccounts(const std::string &strKey) {
 
 }  // namespace
 
-const char *ProductRightName(ProductRight right) { return kRights[right].pszName; }
-const WCHAR *ProductRightWideName(ProductRight right) { return kRights[right].pwszName; }
+const char *ProductRightName(ProductRight right) { return kRights[right]; }
 
 bool HasProductRight(const char *pszAccount, ProductRight right) {
-  return secHasAccountRight(pszAccount, kRights[right].pwszName);
+  return secHasAccountRight(pszAccount, WideName(kRights[right]).wsz);
 }
 
 DWORD GrantProductRight(const char *pszAccount, ProductRight right) {
   bool bHeld = HasProductRight(pszAccount, right);
-  DWORD dwResult = bHeld ? 0 : secSetAccountRight(pszAccount, kRights[right].pwszName, true);
+  DWORD dwResult = bHeld ? 0 : secSetAccountRight(pszAccount, WideName(kRights[right]).wsz, true);
   if (dwResult == 0) RecordProductRight(pszAccount, right, bHeld);
   return dwResult;
 }
 
 void RecordProductRight(const char *pszAccount, ProductRight right, bool bHeldBefore) {
   if (!g_Setup.CheckOs(OS_WINNT)) return;
-  std::string strKey = RecordKey(kRights[right].pszName);
+  std::string strKey = RecordKey(kRights[right]);
   std::vector<std::string> holders;
   bool bRecorded = ReadHolders(strKey, pszAccount, &holders);
   // The account's own right, which no installation of the product gave.
@@ -101,8 +99,8 @@ void RecordProductRight(const char *pszAccount, ProductRight right, bool bHeldBe
 }
 
 void RevokeProductRights() {
-  for (const RightNames &r : kRights) {
-    std::string strKey = RecordKey(r.pszName);
+  for (const char *pszRight : kRights) {
+    std::string strKey = RecordKey(pszRight);
     for (const std::string &strAccount : RecordedAccounts(strKey)) {
       std::vector<std::string> holders, kept;
       if (!ReadHolders(strKey, strAccount.c_str(), &holders)) continue;
@@ -111,8 +109,8 @@ void RevokeProductRights() {
       if (kept.size() == holders.size()) continue;
       WriteHolders(strKey, strAccount.c_str(), kept);
       if (kept.empty()) {
-        DWORD dw = secSetAccountRight(strAccount.c_str(), r.pwszName, false);
-        g_SetupLog.Printf(dw ? LOG_MIN : LOG_VRB, LOGCAT_SYSTEM, "Right %s of %s revoked, code:0x%08X", r.pszName,
+        DWORD dw = secSetAccountRight(strAccount.c_str(), WideName(pszRight).wsz, false);
+        g_SetupLog.Printf(dw ? LOG_MIN : LOG_VRB, LOGCAT_SYSTEM, "Right %s of %s revoked, code:0x%08X", pszRight,
                           strAccount.c_str(), dw);
       }
     }

@@ -17,7 +17,6 @@ enum ProductRight {
   RIGHT_ASSIGN_PRIMARY_TOKEN     // "SeAssignPrimaryTokenPrivilege"
 };
 const char *ProductRightName(ProductRight right);
-const WCHAR *ProductRightWideName(ProductRight right);
 
 // True when the local security policy grants the account the right.
 bool HasProductRight(const char *pszAccount, ProductRight right);
