@@ -146,6 +146,14 @@ void CloseTrayProgram() {
   FreeLibrary(hUser);
 }
 
+// The maker's folder that the default program folder lies in goes with it, once it is empty.
+void RemoveMakersFolder() {
+  std::string strDefault;
+  g_Setup.ExpandPath(strDefault, "%PRGFILES%", "Brenn Software\\Tovak4");
+  if (lstrcmpiA(strDefault.c_str(), g_Setup.m_strProgramPath.c_str()) != 0) return;
+  RemoveDirectoryA(Expanded("%PRGFILES%", "Brenn Software").c_str());
+}
+
 }  // namespace
 
 // ---- Installation ----
@@ -262,6 +270,7 @@ DWORD SetupProcessWin32Tovak::DoUninstall(int) {
     filDeleteTree(sg.m_strProgramPath.c_str(), "*.*", true, true);
   else
     filDeleteTreeExcept(sg.m_strProgramPath.c_str(), preserved, true);
+  RemoveMakersFolder();
   shlDeleteProgramGroup(PRODUCT_GROUP, true, true);
   shlDeleteDesktopLink(PRODUCT_DESKTOP_LINK, true);
   return dwResult;

@@ -200,6 +200,8 @@ DWORD AddExchangeExtension() {
 
 DWORD RemoveExchangeExtension() {
   regDeleteValue(HKEY_LOCAL_MACHINE, kExchangeKey, kExchangeValue);
+  // The keys the extension's value made go once nothing else is in them.
+  regDeleteEmptyKeys(HKEY_LOCAL_MACHINE, kExchangeKey, 2);
   sysDeleteOutlookCache();
   return 0;
 }
