@@ -172,6 +172,29 @@ bool JoinPath(char *pszOut, DWORD cbOut, const char *pszFolder, const char *pszN
   return CopyTextCut(pszOut, cbOut, strResult.c_str());
 }
 
+bool IsSafeOemId(const char *pszOemId) {
+  // The id becomes a registry key name and part of a file name in the setup folder.  It is
+  // scanned byte by byte, as registry paths are split: a trail byte 0x5C would separate keys.
+  for (const unsigned char *p = (const unsigned char *)pszOemId; *p; ++p) {
+    if (strchr("\\/:*?\"<>|", *p) || *p < 0x20 || *p == 0x7F) return false;
+  }
+  return strstr(pszOemId, "..") == nullptr;
+}
+
+DWORD ReadHexNumber(const char *pszText) {
+  ULONGLONG ull = 0;
+  for (const char *p = pszText;; ++p) {
+    int nDigit;
+    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
+    else break;
+    ull = ull * 16 + nDigit;
+    if (ull > 0xFFFFFFFFull) ull = 0x100000000ull;  // stays above the limit
+  }
+  return ull > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ull;
+}
+
 void ReplaceChar(char *pszText, char chFind, char chReplace) {
   if (pszText == nullptr) return;
   for (char *p = pszText; *p;) {

@@ -77,6 +77,16 @@ bool CopyTextCut(char *pszOut, DWORD cbOut, const char *pszText);
 bool JoinPath(char *pszOut, DWORD cbOut, const char *pszFolder, const char *pszName);
 std::string JoinPath(const std::string &strFolder, const char *pszName);
 
+// True when an OEM id may name a registry key and be part of a file name: no "..", no path
+// separator, none of the characters a file name cannot hold (: * ? " < > |), no control
+// characters.
+bool IsSafeOemId(const char *pszOemId);
+
+// The hexadecimal digits at the start of a text as an unsigned 32-bit number (0 when there are
+// none; a number too large for 32 bits gives 0xFFFFFFFF, as the C runtime's strtoul does on the
+// 32-bit system).  No sign and no "0x" are taken.
+DWORD ReadHexNumber(const char *pszText);
+
 // Replaces every occurrence of a character (never a trail byte of a double-byte character).
 void ReplaceChar(char *pszText, char chFind, char chReplace);
 
