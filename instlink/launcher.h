@@ -11,11 +11,6 @@
 const int RUN_IN_PLACE = 0;
 const int RUN_COPY = 1;
 
-// Exit codes of the setup program that the run exports judge.
-const unsigned SETUP_SOMETHING_DONE = 0x20000000;
-const unsigned SETUP_NOTHING_DONE = 0x20000001;
-const unsigned SETUP_RUN_AGAIN = 0x20000010;  // it has updated itself
-
 // Command lines are formed in buffers of this size.
 const size_t kCommandLineSize = 260;
 

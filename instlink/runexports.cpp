@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "foundation/results.h"
 #include "foundation/textutil.h"
 #include "instlink.h"
 #include "launcher.h"
@@ -16,7 +17,7 @@ namespace {
 const int kPackageRuns = 4;  // a download and its reruns after self-updates
 const int kChangeRuns = 3;
 
-bool IsSuccess(unsigned nStatus) { return nStatus == SETUP_SOMETHING_DONE || nStatus == SETUP_NOTHING_DONE; }
+bool IsSuccess(unsigned nStatus) { return nStatus == RES_SOMETHING_DONE || nStatus == RES_NOTHING_DONE; }
 
 // The status of a call that a caller did not ask for lands here.
 unsigned *StatusOrScratch(unsigned *pnStatus, unsigned *pnScratch) { return pnStatus ? pnStatus : pnScratch; }
@@ -37,7 +38,7 @@ int RunWithReruns(const char *pszOem, const std::string &strFirst, const char *p
   bool bRerunAsked = false, bRerunsUsedUp = false;
   for (int nRun = 1; nRun <= kChangeRuns; ++nRun) {
     nResult = RunSetupOvr(pszOem, pstrLine->c_str(), bDirect, RUN_COPY, FALSE, pnStatus);
-    if (nResult != INSTLINK_DONE || *pnStatus != SETUP_RUN_AGAIN) break;
+    if (nResult != INSTLINK_DONE || *pnStatus != RES_NEW_SETUP) break;
     bRerunAsked = true;
     bRerunsUsedUp = nRun == kChangeRuns;
     pstrLine = &strRerun;
@@ -118,10 +119,10 @@ int WINAPI instlinkUpdatePackages(const char *pszOem, const char *pszExtra, int 
     if (nResult != INSTLINK_DONE) return nResult;
     if (IsSuccess(*pnStatus)) {
       // After a self-update the new setup program's run has brought the update.
-      if (nRun > 1) *pnStatus = SETUP_SOMETHING_DONE;
+      if (nRun > 1) *pnStatus = RES_SOMETHING_DONE;
       return INSTLINK_DONE;
     }
-    if (*pnStatus != SETUP_RUN_AGAIN) return INSTLINK_STATUS_NOT_ACCEPTED;
+    if (*pnStatus != RES_NEW_SETUP) return INSTLINK_STATUS_NOT_ACCEPTED;
     if (nRun == kPackageRuns) return INSTLINK_RERUNS_USED_UP;
   }
 }
