@@ -3,8 +3,10 @@
 // command line after the program's name.  It ends with the exit code of its run from
 // "standin-codes.txt" beside it: line n (from 0) for the run that finds n lines in the journal,
 // the last line for later runs, 0x20000001 without the file.  A line holds the code in
-// hexadecimal and, optionally, "sleep=MS": the run then waits that long before it ends, so that
-// runs of two callers overlap.
+// hexadecimal and, optionally, what the run does besides:
+//   sleep=MS     waits that long before it ends, so that runs of two callers overlap;
+//   readonly     makes its own file read-only, so that its caller cannot remove it;
+//   ovr=NAME     copies the file NAME of its folder over "setup.ovr", as a self-update does.
 #include <windows.h>
 
 #include <stdio.h>
@@ -67,7 +69,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   std::vector<std::string> codes = ReadLines(strFolder + "\\standin-codes.txt");
   if (codes.empty()) return 0x20000001;
   const std::string &strLine = codes[nRun < codes.size() ? nRun : codes.size() - 1];
-  const char *pszSleep = strstr(strLine.c_str(), "sleep=");
-  if (pszSleep) Sleep((DWORD)strtoul(pszSleep + 6, nullptr, 10));
+  if (strstr(strLine.c_str(), "readonly")) {
+    char szModule[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+    SetFileAttributesA(szModule, FILE_ATTRIBUTE_READONLY);
+  }
+  if (const char *pszOvr = strstr(strLine.c_str(), "ovr=")) {
+    std::string strName(pszOvr + 4, strcspn(pszOvr + 4, " "));
+    CopyFileA((strFolder + "\\" + strName).c_str(), (strFolder + "\\setup.ovr").c_str(), FALSE);
+  }
+  if (const char *pszSleep = strstr(strLine.c_str(), "sleep=")) Sleep((DWORD)strtoul(pszSleep + 6, nullptr, 10));
   return (int)strtoul(strLine.c_str(), nullptr, 16);
 }
