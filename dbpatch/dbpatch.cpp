@@ -61,17 +61,13 @@ LANGID SelectMessageLanguage(LANGID wLanguage) {
   return wLanguage == LANG_ID_CZECH || wLanguage == LANG_ID_SLOVAK ? LANG_ID_CZECH : LANG_ID_ENGLISH;
 }
 
-// The "/lang" codes of this program; any other text is a hexadecimal LANGID.
+// The "/lang" codes of this program (they differ from the setup program's); any other text is
+// a hexadecimal LANGID.
 LANGID LanguageOfCode(const char *pszCode) {
-  static const struct {
-    const char *pszCode;
-    LANGID wLanguage;
-  } kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ita", 1040}, {"svk", 1051}, {"ger", 1031},
-                {"deu", 1031}, {"fre", 1036}, {"dut", 1043}, {"por", 2070}, {"pol", 1045}};
-  for (const auto &code : kCodes)
-    if (strcmp(pszCode, code.pszCode) == 0) return code.wLanguage;
-  if (pszCode[0] == '0' && (pszCode[1] == 'x' || pszCode[1] == 'X')) pszCode += 2;
-  return (LANGID)ReadHexNumber(pszCode);
+  static const LanguageCode kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ita", 1040},
+                                        {"svk", 1051}, {"ger", 1031}, {"deu", 1031}, {"fre", 1036},
+                                        {"dut", 1043}, {"por", 2070}, {"pol", 1045}};
+  return LanguageFromCodeTable(pszCode, kCodes, sizeof kCodes / sizeof kCodes[0]);
 }
 
 void ReadCommandLine(Run &run, const char *pszCmdLine) {

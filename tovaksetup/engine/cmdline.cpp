@@ -47,16 +47,10 @@ std::string MaskCommandLineSecrets(const char *pszText) {
 }
 
 WORD LanguageFromCode(const char *pszCode) {
-  static const struct {
-    const char *pszCode;
-    WORD wLanguage;
-  } kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ger", 1031}, {"fre", 1036}, {"ita", 1040},
-                {"pol", 1045}, {"dut", 1043}, {"por", 1046}, {"hun", 1038}, {"jap", 1041}};
-  for (const auto &code : kCodes)
-    if (strcmp(pszCode, code.pszCode) == 0) return code.wLanguage;
-  const char *p = pszCode;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-  return (WORD)ReadHexNumber(p);
+  static const LanguageCode kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ger", 1031},
+                                        {"fre", 1036}, {"ita", 1040}, {"pol", 1045}, {"dut", 1043},
+                                        {"por", 1046}, {"hun", 1038}, {"jap", 1041}};
+  return LanguageFromCodeTable(pszCode, kCodes, sizeof kCodes / sizeof kCodes[0]);
 }
 
 DWORD ParseCommandLinePass1(TokenList &tokens) {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "textutil.h"
+
 namespace {
 
 bool IsPrintable7Bit(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
@@ -62,4 +64,11 @@ bool SwitchIs(const std::string &strWork, const char *pszName) {
     if (a != b) return false;
   }
   return true;
+}
+
+WORD LanguageFromCodeTable(const char *pszCode, const LanguageCode *pCodes, size_t nCodes) {
+  for (size_t i = 0; i < nCodes; ++i)
+    if (strcmp(pszCode, pCodes[i].pszCode) == 0) return pCodes[i].wLanguage;
+  if (pszCode[0] == '0' && (pszCode[1] == 'x' || pszCode[1] == 'X')) pszCode += 2;
+  return (WORD)ReadHexNumber(pszCode);
 }

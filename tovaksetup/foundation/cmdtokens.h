@@ -4,6 +4,7 @@
 #ifndef TOVAKSETUP_FOUNDATION_CMDTOKENS_H
 #define TOVAKSETUP_FOUNDATION_CMDTOKENS_H
 
+#include <windows.h>
 #include <stddef.h>
 
 #include <string>
@@ -31,5 +32,14 @@ std::string SwitchForm(const std::string &strToken);
 // Whole-token comparison of a working copy with a lower-case switch name ("/silent"), without
 // regard to case.
 bool SwitchIs(const std::string &strWork, const char *pszName);
+
+// A "/lang" code of a program and its LANGID.
+struct LanguageCode {
+  const char *pszCode;
+  WORD wLanguage;
+};
+// The LANGID of a "/lang" code: its entry of the program's table (compared exactly), else the
+// code read as a hexadecimal number (with or without "0x").
+WORD LanguageFromCodeTable(const char *pszCode, const LanguageCode *pCodes, size_t nCodes);
 
 #endif
