@@ -84,5 +84,5 @@ void ParseInstalledPartValue(DbPartRecord &part, const char *pszValue) {
     return;
   }
   part.m_strInstalledName.assign(pszValue, pszDash - pszValue);
-  part.m_nInstalledVersion = (int)ReadHexNumber(pszDash + 1);
+  part.m_nInstalledVersion = (int)LeadingHexNumber(pszDash + 1);
 }

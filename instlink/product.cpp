@@ -55,7 +55,7 @@ const char *InstlinkPartName(int nPart) { return nPart >= 0 && nPart < PART_COUN
 
 int PartValueVersion(const char *pszValue) {
   const char *pszDash = strchr(pszValue, '-');
-  return pszDash ? (int)ReadHexNumber(pszDash + 1) : -1;
+  return pszDash ? (int)LeadingHexNumber(pszDash + 1) : -1;
 }
 
 int ReadPartVersion(const char *pszIni, const char *pszSection, int nPart) {

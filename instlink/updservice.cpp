@@ -47,7 +47,7 @@ bool ReadReplyNumber(const BYTE *p, unsigned *pnValue) {
   for (int i = 0; i < 8; ++i)
     if (!IsUpperHex(p[i])) return false;
   if (p[8] != 0) return false;
-  *pnValue = ReadHexNumber((const char *)p);
+  *pnValue = LeadingHexNumber((const char *)p);
   return true;
 }
 

@@ -70,5 +70,5 @@ WORD LanguageFromCodeTable(const char *pszCode, const LanguageCode *pCodes, size
   for (size_t i = 0; i < nCodes; ++i)
     if (strcmp(pszCode, pCodes[i].pszCode) == 0) return pCodes[i].wLanguage;
   if (pszCode[0] == '0' && (pszCode[1] == 'x' || pszCode[1] == 'X')) pszCode += 2;
-  return (WORD)ReadHexNumber(pszCode);
+  return (WORD)LeadingHexNumber(pszCode);
 }

@@ -181,20 +181,6 @@ bool IsSafeOemId(const char *pszOemId) {
   return strstr(pszOemId, "..") == nullptr;
 }
 
-DWORD ReadHexNumber(const char *pszText) {
-  ULONGLONG ull = 0;
-  for (const char *p = pszText;; ++p) {
-    int nDigit;
-    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
-    else break;
-    ull = ull * 16 + nDigit;
-    if (ull > 0xFFFFFFFFull) ull = 0x100000000ull;  // stays above the limit
-  }
-  return ull > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ull;
-}
-
 void ReplaceChar(char *pszText, char chFind, char chReplace) {
   if (pszText == nullptr) return;
   for (char *p = pszText; *p;) {
@@ -242,6 +228,20 @@ char *DupStringEx(const char *pszText, DWORD nExtra) {
 }
 
 void FreeDupString(char *pBlock) { delete[] pBlock; }
+
+DWORD LeadingHexNumber(const char *pszText) {
+  DWORD dwValue = 0;
+  if (pszText == nullptr) return 0;
+  for (const char *p = pszText;; ++p) {
+    int nDigit;
+    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
+    else break;
+    dwValue = dwValue * 16 + (DWORD)nDigit;
+  }
+  return dwValue;
+}
 
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds) {
   if (pszBuffer == nullptr || cbBuffer <= 0) return;

@@ -82,11 +82,6 @@ std::string JoinPath(const std::string &strFolder, const char *pszName);
 // characters.
 bool IsSafeOemId(const char *pszOemId);
 
-// The hexadecimal digits at the start of a text as an unsigned 32-bit number (0 when there are
-// none; a number too large for 32 bits gives 0xFFFFFFFF, as the C runtime's strtoul does on the
-// 32-bit system).  No sign and no "0x" are taken.
-DWORD ReadHexNumber(const char *pszText);
-
 // Replaces every occurrence of a character (never a trail byte of a double-byte character).
 void ReplaceChar(char *pszText, char chFind, char chReplace);
 
@@ -104,6 +99,10 @@ bool ReplaceAll(char *pszText, DWORD cbText, const char *pszFind, const char *ps
 // text, or when no memory is left (last error 8).  Release it with FreeDupString.
 char *DupStringEx(const char *pszText, DWORD nExtra);
 void FreeDupString(char *pBlock);
+
+// The hexadecimal number at the start of a text: digits in either case up to the first other
+// character (0 when there is none), the low 32 bits kept.
+DWORD LeadingHexNumber(const char *pszText);
 
 // "m:ss" for at least one minute, else "s s", of the seconds modulo 3600 (hours are dropped).
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds);

@@ -28,7 +28,7 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
   const char *pszDash = strchr(pszValue, '-');
   if (pszDash) {
     m_strInstalledName.assign(pszValue, pszDash - pszValue);
-    m_nInstalledVersion = (int)ReadHexNumber(pszDash + 1);
+    m_nInstalledVersion = (int)LeadingHexNumber(pszDash + 1);
   } else {
     m_nInstalledVersion = -1;
   }
@@ -66,7 +66,7 @@ void PartRecord::GuessInstalledPart() {
         if (strlen(fd.cFileName) < nPrefix) continue;
         const char *pszDash = strchr(fd.cFileName + nPrefix, '-');
         if (!pszDash) continue;
-        int nVersion = (int)ReadHexNumber(pszDash + 1);
+        int nVersion = (int)LeadingHexNumber(pszDash + 1);
         if (nVersion > m_nInstalledVersion) {
           m_nInstalledVersion = nVersion;
           m_strInstalledName.assign(fd.cFileName + nPartPrefix, pszDash - (fd.cFileName + nPartPrefix));
