@@ -150,6 +150,8 @@ protected:
     std::string strKey = pszOem ? OemProductKey(pszOem) : kProductKey;
     ASSERT_EQ(SetRegDword(strKey, "SetupVersion", dwSetupVersion), ERROR_SUCCESS);
     ASSERT_EQ(SetRegString(strKey, "Tovak4ProgramFolder", kProgramFolder), ERROR_SUCCESS);
+    // The program file by which the setup program knows that the product is installed.
+    product_fixture::WriteHostFile(DriveC(std::string(kProgramHost) + "/wupTovak.exe"), "MZ");
     PlaceSetupFiles();
   }
 
