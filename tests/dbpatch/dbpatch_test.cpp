@@ -188,6 +188,13 @@ TEST_F(DbPatchTest, InstallationChecks) {
   std::filesystem::remove(DriveC(std::string(kUnpackHost) + "/prod-wq_lum.rzk"));
   EXPECT_EQ(RunDbPatch("/silent").dwExitCode, 2u);
 
+  // A folder holding a quote, which no unpacked folder can: it could end the setup program's
+  // quoted argument early.
+  Unpack(344);
+  ProgramRun run = RunProgram(DriveC(std::string(kUnpackHost) + "/dbpatch.exe"), "dbpatch",
+                              "/silent /sfxstorage C:\\Temp\\x\"y");
+  EXPECT_EQ(run.dwExitCode, 2u) << run.strOutput;
+
   ASSERT_EQ(SetRegDword(kProductKey, "SetupVersion", 258), ERROR_SUCCESS);
   EXPECT_EQ(RunDbPatch("/silent").dwExitCode, 9u);
 

@@ -202,6 +202,16 @@ TEST_F(LauncherTest, NoFreeCopyName) {
   EXPECT_TRUE(StandinRuns().empty());
 }
 
+TEST_F(LauncherTest, CommandLineThatDoesNotFitIsRefused) {
+  // "\"<copy path>\" /downloadpkgs /noreboot  <extra> " needs more than its 260 bytes.
+  ProgramRun run = CallInstlink("UpdatePackages NULL " + std::string(180, 'x') + " 0 0");
+  EXPECT_EQ(run.dwExitCode, 2u);
+  EXPECT_EQ(run.Value("status"), "0xFFFFFFFF");
+  EXPECT_TRUE(StandinRuns().empty());
+  EXPECT_TRUE(CopiesLeft().empty());
+  EXPECT_EQ(CallInstlink("UpdatePackages NULL " + std::string(170, 'x') + " 0 0").dwExitCode, 0u);
+}
+
 TEST_F(LauncherTest, CopiesOfConcurrentCallersFromTwoProcesses) {
   // Each run lasts long enough that the second caller sweeps while the first copy runs.
   SetStandinCodes({"20000001 sleep=1500"});
