@@ -4,8 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "md5.h"
-#include "toolkit.h"
+#include "push_request.h"
 
 using product_fixture::Contains;
 using product_fixture::ReadHostFile;
@@ -239,24 +238,6 @@ TEST_F(LauncherTest, ProductNotFound) {
   EXPECT_TRUE(StandinRuns().empty());
 }
 
-// A push request signed with the test key: the package name and version, "-" and the DSA
-// signature of their MD5 in hexadecimal.
-std::string SignedPushRequest(const std::string &strNameAndVersion) {
-  toolkit::DsaKey key;
-  std::string strError;
-  EXPECT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &key, &strError)) << strError;
-  BYTE abDigest[16], abSignature[40];
-  Md5Buffer(abDigest, strNameAndVersion.data(), (DWORD)strNameAndVersion.size());
-  EXPECT_TRUE(toolkit::SignDigest(key, abDigest, abSignature, &strError)) << strError;
-  std::string strRequest = strNameAndVersion + "-";
-  char sz[3];
-  for (BYTE b : abSignature) {
-    snprintf(sz, sizeof sz, "%02x", b);
-    strRequest += sz;
-  }
-  return strRequest;
-}
-
 TEST_F(LauncherTest, PushRequestCheckedByTheSetupProgram) {
   CopyIn(Built("tovaksetup/tovaksetup"), SetupHost("setup.ovr"));
   SignHostFile(SetupHost("setup.ovr"));
@@ -269,9 +250,7 @@ TEST_F(LauncherTest, PushRequestCheckedByTheSetupProgram) {
   run = CallInstlink("CheckPushReq NULL " + SignedPushRequest("rzb-157"));
   EXPECT_EQ(run.Value("status"), "0x20000001");
   // A request whose signature is not the maker's asks for nothing.
-  std::string strForged = SignedPushRequest("rzb-158");
-  strForged[strForged.size() - 1] = strForged.back() == '0' ? '1' : '0';
-  run = CallInstlink("CheckPushReq NULL " + strForged);
+  run = CallInstlink("CheckPushReq NULL " + SignedPushRequest("rzb-158", false));
   EXPECT_EQ(run.Value("status"), "0x20000001");
 }
 

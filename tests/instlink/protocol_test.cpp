@@ -52,7 +52,7 @@ TEST(PipeProtocolTest, OnlyAReplyOfTheExactFormCounts) {
   }
 }
 
-TEST(PushRequestTest, Form) {
+TEST(PushRequestFormTest, OnlyTheRequestsOwnForm) {
   const std::string kSig(80, 'F');
   const struct {
     std::string strRequest;
