@@ -5,8 +5,12 @@
 # with its own key instead.
 #
 #   tovak_sign_target(<target>)
+# The signer is a host tool: built here, or in the Windows build the host build's (Windows.cmake).
 function(tovak_sign_target target)
-  add_dependencies(${target} tvsign)
+  get_target_property(signer_imported tvsign IMPORTED)
+  if(NOT signer_imported)
+    add_dependencies(${target} tvsign)
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env W32_MACHINE=${CMAKE_BINARY_DIR}/signing-machine
             $<TARGET_FILE:tvsign> --kind binary --replace $<TARGET_FILE:${target}> > /dev/null
