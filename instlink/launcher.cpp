@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "foundation/filutil.h"
+#include "foundation/svcutil.h"
 #include "foundation/textutil.h"
 #include "instlink.h"
 #include "product.h"
@@ -160,7 +161,7 @@ int LaunchSetupProgram(const char *pszProgram, const char *pszArgs, int bDirect,
                   : _snprintf(szCommandLine, sizeof szCommandLine, "\"%s\"", pszProgram);
   int nResult;
   if (n < 0 || (size_t)n >= sizeof szCommandLine) nResult = INSTLINK_NOT_STARTED;  // refused, never cut
-  else if (!bDirect && IsUpdateServiceRunning()) nResult = RunThroughService(pszProgram, szCommandLine, pnStatus);
+  else if (!bDirect && svcIsRunning(UPDATE_SERVICE_NAME)) nResult = RunThroughService(pszProgram, szCommandLine, pnStatus);
   else nResult = RunDirect(pszProgram, szCommandLine, bNoWait, pnStatus);
 
   // A copy that was started without waiting is removed by a later sweep once it is stale.

@@ -39,8 +39,8 @@ void AppendSilenceSwitch(std::string &strLine, int nSilence);
 bool IsPushRequestForm(const char *pszRequest);
 
 // ---- The update service's road ----
-// True on Windows NT when the service "qtxUpdSv" runs.
-bool IsUpdateServiceRunning();
+// The update service's name.
+#define UPDATE_SERVICE_NAME "qtxUpdSv"
 // The request: program path, NUL, command line, NUL, the session id in decimal, NUL, NUL.
 // False when the path and the command line together with three bytes exceed 260 bytes.
 bool BuildPipeRequest(std::string *pstrRequest, const char *pszProgram, const char *pszCommandLine, DWORD dwSession);

@@ -2,7 +2,6 @@
 // it with its own rights in the caller's session.  One request and one reply of the service's
 // pipe protocol per run.
 #include <windows.h>
-#include <winsvc.h>
 
 #include <string.h>
 
@@ -12,7 +11,6 @@
 
 namespace {
 
-const char kServiceName[] = "qtxUpdSv";
 const char kPipeName[] = "\\\\.\\pipe\\qtxUpdSv";
 // How long a busy service may keep every pipe instance before the request is given up.
 const DWORD kInstanceWait = 60000;
@@ -21,13 +19,6 @@ const DWORD kReplySize = 19;
 const DWORD kRequestLimit = 260;
 
 typedef BOOL(WINAPI *PFN_PROCESSIDTOSESSIONID)(DWORD, DWORD *);
-
-bool IsWindowsNt() {
-  OSVERSIONINFOA vi;
-  memset(&vi, 0, sizeof vi);
-  vi.dwOSVersionInfoSize = sizeof vi;
-  return GetVersionExA(&vi) && vi.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
 
 // The terminal session of this process; 0 where the system has no sessions.
 DWORD CallerSession() {
@@ -73,20 +64,6 @@ HANDLE OpenServicePipe() {
 }
 
 }  // namespace
-
-bool IsUpdateServiceRunning() {
-  if (!IsWindowsNt()) return false;
-  SC_HANDLE hManager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!hManager) return false;
-  bool bRunning = false;
-  if (SC_HANDLE hService = OpenServiceA(hManager, kServiceName, SERVICE_QUERY_STATUS)) {
-    SERVICE_STATUS status;
-    bRunning = QueryServiceStatus(hService, &status) && status.dwCurrentState == SERVICE_RUNNING;
-    CloseServiceHandle(hService);
-  }
-  CloseServiceHandle(hManager);
-  return bRunning;
-}
 
 bool BuildPipeRequest(std::string *pstrRequest, const char *pszProgram, const char *pszCommandLine, DWORD dwSession) {
   size_t nProgram = strlen(pszProgram), nCommandLine = strlen(pszCommandLine);
