@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/svcutil.h"
 #include "push_request.h"
 
 using product_fixture::Contains;
@@ -230,6 +231,23 @@ TEST_F(LauncherTest, CopiesOfConcurrentCallersFromTwoProcesses) {
   EXPECT_EQ(runs[0].strProgram, "tovak.setup");
   EXPECT_EQ(runs[1].strProgram, "tovak01.setup");
   EXPECT_TRUE(CopiesLeft().empty());
+}
+
+TEST_F(LauncherTest, UpdateServiceRoadWhileTheServiceRuns) {
+  // A service "qtxUpdSv" runs (a stand-in that serves no pipe): the exports that allow the
+  // service hand the copy to it and never start it themselves; the small operations stay direct.
+  std::string strService = std::string(kProgramFolder) + "\\qtxUpdSv.exe";
+  CopyIn(Built("tools/standins/tvsvcstandin"), DriveC(std::string(kProgramHost) + "/qtxUpdSv.exe"));
+  ASSERT_EQ(svcInstallAsSystem("qtxUpdSv", "tovak! oKRV4 Control Service", strService.c_str(), nullptr), 0u);
+  ASSERT_EQ(svcStart("qtxUpdSv"), 0u);
+  ASSERT_TRUE(svcIsRunning("qtxUpdSv"));
+  ProgramRun run = CallInstlink("UpdatePackages NULL NULL 0 0");
+  EXPECT_EQ(run.dwExitCode, 2u);  // no pipe instance to take the request
+  EXPECT_NE(run.Value("status"), "0xFFFFFFFF");
+  EXPECT_TRUE(StandinRuns().empty());
+  EXPECT_TRUE(CopiesLeft().empty());
+  EXPECT_EQ(CallInstlink("CheckUpdate NULL NULL").dwExitCode, 0u);
+  EXPECT_EQ(StandinRuns().size(), 1u);
 }
 
 TEST_F(LauncherTest, ProductNotFound) {

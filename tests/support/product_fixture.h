@@ -99,6 +99,7 @@ protected:
   }
 
   void TearDown() override {
+    W32ShutdownServices();  // a test's services end with its machine
     unsetenv("W32_UI_TRANSCRIPT");
     unsetenv("W32_UI_SCRIPT");
     unsetenv("W32_MACHINE");
