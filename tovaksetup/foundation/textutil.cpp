@@ -230,7 +230,7 @@ char *DupStringEx(const char *pszText, DWORD nExtra) {
 void FreeDupString(char *pBlock) { delete[] pBlock; }
 
 DWORD LeadingHexNumber(const char *pszText) {
-  DWORD dwValue = 0;
+  ULONGLONG ullValue = 0;
   if (pszText == nullptr) return 0;
   for (const char *p = pszText;; ++p) {
     int nDigit;
@@ -238,9 +238,11 @@ DWORD LeadingHexNumber(const char *pszText) {
     else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
     else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
     else break;
-    dwValue = dwValue * 16 + (DWORD)nDigit;
+    // Too large for 32 bits stays too large, as the C runtime's strtoul has it.
+    ullValue = ullValue * 16 + (ULONGLONG)nDigit;
+    if (ullValue > 0xFFFFFFFFull) ullValue = 0x100000000ull;
   }
-  return dwValue;
+  return ullValue > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ullValue;
 }
 
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds) {

@@ -101,7 +101,8 @@ char *DupStringEx(const char *pszText, DWORD nExtra);
 void FreeDupString(char *pBlock);
 
 // The hexadecimal number at the start of a text: digits in either case up to the first other
-// character (0 when there is none), the low 32 bits kept.
+// character (0 when there is none); a number too large for 32 bits gives 0xFFFFFFFF, as the C
+// runtime's strtoul does.
 DWORD LeadingHexNumber(const char *pszText);
 
 // "m:ss" for at least one minute, else "s s", of the seconds modulo 3600 (hours are dropped).
