@@ -23,11 +23,11 @@ protected:
   SetupProcessPro m_process;
 };
 
-TEST_F(RegistrationTest, UninstallEntryNamesTheEditionToTheSetupProgram) {
+TEST_F(RegistrationTest, UninstallEntryNamesTheEdition) {
   struct Case {
     const char *pszOem;
     std::string strTail;
-  } cases[] = {{"", ",RunSetup"}, {"acme", ",RunSetup /oem \"acme\""}};
+  } cases[] = {{"", ",RunSetup"}, {"acme", ",RunSetup acme"}};
   for (const Case &c : cases) {
     g_Setup.SetOemId(c.pszOem);
     EXPECT_EQ(m_process.WriteUninstallEntry(), 0u);

@@ -158,8 +158,9 @@ std::string UninstallCommand() {
   std::string strLibrary = ShortPath(Expanded("%SETUPPATH%", "instlink.dll"));
   if (strLibrary.find(' ') != std::string::npos) strLibrary = "\"" + strLibrary + "\"";
   std::string strCommand = "rundll32 " + strLibrary + ",RunSetup";
-  // The setup program learns the edition from its "/oem" switch; a bare id would be skipped.
-  if (!g_Setup.m_strOemId.empty()) strCommand += " /oem \"" + g_Setup.m_strOemId + "\"";
+  // The setup-interface library's RunSetup takes the rest of its command line as the OEM id and
+  // hands it to the setup program with "/oem".
+  if (!g_Setup.m_strOemId.empty()) strCommand += " " + g_Setup.m_strOemId;
   return strCommand;
 }
 
