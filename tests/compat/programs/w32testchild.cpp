@@ -7,6 +7,11 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   hold FILE READY QUIT  keeps FILE open for reading (others may only read it), sets the
+//                       named event READY and ends with 0 once the named event QUIT is set
+//   pulses EVENT READY QUIT  makes the auto-reset event EVENT, sets READY, counts the times
+//                       EVENT releases its wait until QUIT is set and writes the count to the
+//                       file W32CHILD_OUT names
 #include <windows.h>
 
 #include <stdio.h>
@@ -55,10 +60,54 @@ int Record(const char *pszCmdLine) {
   return 0;
 }
 
+// The events a helper command uses to tell it is ready and to learn it may end.
+struct Handshake {
+  HANDLE hReady, hQuit;
+  Handshake(const char *pszReady, const char *pszQuit)
+      : hReady(CreateEventA(nullptr, TRUE, FALSE, pszReady)), hQuit(CreateEventA(nullptr, TRUE, FALSE, pszQuit)) {}
+  ~Handshake() {
+    if (hReady) CloseHandle(hReady);
+    if (hQuit) CloseHandle(hQuit);
+  }
+  bool Ok() const { return hReady && hQuit; }
+};
+
+int Hold(const char *pszFile, const char *pszReady, const char *pszQuit) {
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!hs.Ok() || hFile == INVALID_HANDLE_VALUE) return 2;
+  SetEvent(hs.hReady);
+  DWORD dw = WaitForSingleObject(hs.hQuit, 60000);
+  CloseHandle(hFile);
+  return dw == WAIT_OBJECT_0 ? 0 : 3;
+}
+
+int CountPulses(const char *pszEvent, const char *pszReady, const char *pszQuit) {
+  const char *pszOut = getenv("W32CHILD_OUT");
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, pszEvent);
+  if (!pszOut || !hs.Ok() || !hEvent) return 2;
+  SetEvent(hs.hReady);
+  HANDLE handles[2] = {hEvent, hs.hQuit};
+  int nPulses = 0;
+  for (;;) {
+    DWORD dw = WaitForMultipleObjects(2, handles, FALSE, 60000);
+    if (dw == WAIT_OBJECT_0) ++nPulses;
+    else break;
+  }
+  CloseHandle(hEvent);
+  FILE *f = fopen(pszOut, "wb");
+  if (!f) return 91;
+  fprintf(f, "%d\n", nPulses);
+  fclose(f);
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep"};
+  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit",
+                                          "wait", "sleep", "hold", "pulses"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -84,6 +133,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
   }
+  if (w[0] == "hold" && w.size() == 4) return Hold(w[1].c_str(), w[2].c_str(), w[3].c_str());
+  if (w[0] == "pulses" && w.size() == 4) return CountPulses(w[1].c_str(), w[2].c_str(), w[3].c_str());
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
     return 0;

@@ -270,12 +270,17 @@ void MakeHostFolders(const std::string &strPath) {
     if (i == strPath.size() || strPath[i] == '/') mkdir(strPath.substr(0, i).c_str(), 0777);
 }
 
+// The host folder of a Windows folder of the profile below the machine folder.
+std::string WindowsFolderHost(const std::string &strMachine, const char *pszWin) {
+  std::string str = strMachine + "/drive_" + char(tolower((unsigned char)pszWin[0]));
+  for (const char *p = pszWin + 2; *p; ++p) str += (*p == '\\') ? '/' : *p;
+  return str;
+}
+
 // Makes a Windows folder of the profile below the machine folder ("C:\WINDOWS\system32").
 void MakeWindowsFolder(const std::string &strMachine, const char *pszWin) {
   if (!pszWin[0] || pszWin[1] != ':') return;
-  std::string str = strMachine + "/drive_" + char(tolower((unsigned char)pszWin[0]));
-  for (const char *p = pszWin + 2; *p; ++p) str += (*p == '\\') ? '/' : *p;
-  MakeHostFolders(str);
+  MakeHostFolders(WindowsFolderHost(strMachine, pszWin));
 }
 
 // Writes the profile and the drive of a new machine.  The profile file is written under a
@@ -289,6 +294,7 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
     MakeWindowsFolder(strFolder, p.szProfilesDir);
     MakeWindowsFolder(strFolder, (std::string(p.szProfilesDir) + "\\" + p.szUserName).c_str());
   }
+  if (p.szSystemDir[0] && p.szSystemDir[1] == ':') WriteSystemLibraryFiles(WindowsFolderHost(strFolder, p.szSystemDir), p);
   std::string strPath = strFolder + "/" + kProfileFile;
   std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
   FILE *f = fopen(strTemp.c_str(), "w");
