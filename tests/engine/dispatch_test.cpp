@@ -141,13 +141,13 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
     ScriptedProcess process;
     process.m_results = {{"Do(7)", c.dwDownload}, {"InstallPackages", c.dwInstall}};
     process.m_bDownloadDoesSomething = c.bDoesSomething;
-    // Installing the packages needs the product information, which only the update machinery
-    // loads: the step reports that it cannot be done yet.
+    // Installing the packages needs the product information, which the storage folder of these
+    // runs does not hold: nothing is installed.
     DWORD dwResult = process.Do(INST_OP_UPDATE);
     if (c.bDoesSomething) {
-      EXPECT_EQ(dwResult, (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+      EXPECT_EQ(dwResult, RES_BROKEN_PACKAGE);
       EXPECT_EQ(process.m_calls, Calls{"Do(7)"});
-      EXPECT_TRUE(SetupLogHas("Error processing packages. 0x00000078"));
+      EXPECT_TRUE(SetupLogHas("Error processing packages. 0x20000011"));
       EXPECT_EQ(ErrorsShown(), 1);  // the information load failed, shown once at the end
       continue;
     }
@@ -160,7 +160,7 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
 TEST_F(DispatchTest, InstallingPackagesTakesEveryPartWhenNoneIsSet) {
   g_PackageManager.m_PartSet.ClearAll();
   ScriptedProcess process;
-  EXPECT_EQ(process.Do(INST_OP_UPDATE_INSTALL_PACKAGES), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(process.Do(INST_OP_UPDATE_INSTALL_PACKAGES), RES_BROKEN_PACKAGE);
   for (int i = 0; i < PART_COUNT; ++i) EXPECT_FALSE(g_PackageManager.m_PartSet.IsBitClear(i)) << i;
   EXPECT_TRUE(SetupLogHas("Entering:UpdateInstallPackages"));
   EXPECT_TRUE(process.m_calls.empty());  // nothing installed without the information

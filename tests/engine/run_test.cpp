@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "foundation/results.h"
 
 namespace {
 
@@ -136,16 +137,15 @@ TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
 }
 
 TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
-  MakeProductFolders();
-  // Without the product and without an operation, the run installs; its pages and steps are not
-  // part of the program yet.
-  EXPECT_EQ(Run("/silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  InstallProduct(0x156);
+  // The repair runs the product's installation steps, which are not part of the program yet.
+  EXPECT_EQ(Run("/repair /silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Cmdline: /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Old version: 156 (342)")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Cmdline: /repair /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
   EXPECT_FALSE(Contains(strLog, "hunter2"));
-  EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_REPAIR )")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Return code: 0x00000078 [This function is not supported on this system.]")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Operating system: WindowsXP ver 5.1, build 2600")) << strLog;
   EXPECT_TRUE(Contains(strLog, "GUID: ")) << strLog;
@@ -171,8 +171,9 @@ TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
   EXPECT_FALSE(Contains(strLog, "Entered SetupProcess")) << strLog;
   EXPECT_EQ(Transcript(), "");  // very silent: the error is not shown
 
-  // Once the first run is gone, the next one runs (up to the download step, not built yet).
-  EXPECT_EQ(Run("/update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // Once the first run is gone, the next one runs, up to the choice of a server: the setup
+  // folder holds no server lists.
+  EXPECT_EQ(Run("/update /verysilent"), RES_NO_SERVER);
 }
 
 TEST_F(RunTest, AnUnsafeOemIdRefusesTheCommandLine) {
@@ -190,7 +191,7 @@ TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
   int fd = open(m_strTranscript.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  FILE *pFirst = Start("/update /silent");
+  FILE *pFirst = Start("/repair /silent");
   ASSERT_NE(pFirst, nullptr);
   HANDLE hSeen = nullptr;
   for (int i = 0; i < 2000 && !hSeen; ++i) {
@@ -205,7 +206,8 @@ TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
 
   flock(fd, LOCK_UN);
   close(fd);
-  // The first run ends with its own result: the download step is not part of the program yet.
+  // The first run ends with its own result: the installation steps are not part of the program
+  // yet.
   EXPECT_EQ(Finish(pFirst), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
   EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
 }

@@ -78,7 +78,7 @@ DWORD SetupProcess::Do(int nOperation) {
   }
   case INST_OP_UPDATE_GET_PACKAGES: {
     DWORD dwResult = SetupProcess::UpdateGetPackages();
-    if (dwResult == 0 && SelectedDownloadSize(2) != 0) g_Setup.m_bSomethingDone = true;
+    if (dwResult == 0 && g_PackageManager.SelectedDownloadSize(2) != 0) g_Setup.m_bSomethingDone = true;
     return dwResult;
   }
   case INST_OP_UPDATE_INSTALL_PACKAGES:
@@ -204,7 +204,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     dlgChangeComponents(&nPage, pm.m_Components, pm.m_PartSet);
     if (nPage == kPageCancel) return RES_USER_CANCEL;
     if (nPage == kPageNext)
-      return Do(SelectedDownloadSize(1) != 0 ? INST_OP_UPDATE : INST_OP_UPDATE_INSTALL_PACKAGES);
+      return Do(pm.SelectedDownloadSize(1) != 0 ? INST_OP_UPDATE : INST_OP_UPDATE_INSTALL_PACKAGES);
     dwResult = 0;
     break;
   }
@@ -217,7 +217,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     for (int nPart = 0; nPart < PART_COUNT; ++nPart) bAnyPart |= !pm.m_PartSet.IsBitClear(nPart);
     if (!bAnyPart) pm.m_PartSet.SetAll();
     dwResult = SetupProcess::LoadInfo(false, false);
-    if (dwResult == 0 && ArePartsInstallable() && !pm.m_bBuildForbidden) {
+    if (dwResult == 0 && pm.ArePartsInstallable() && !pm.m_bBuildForbidden) {
       dwResult = InstallPackages();
       prgEnd(false);
       ShowUpdateFinish(dwResult == 0 ? IDS_UPDATED : 0, dwResult == 0 ? 0 : IDS_UPDATE_ERROR);

@@ -125,6 +125,11 @@ public:
   bool RunMaintenanceDialog();
   // True when the self-extracting source lacks a selected component.
   bool IsSfxIncomplete();
+  // Shared libraries of earlier versions that the product no longer uses; nothing to do in this
+  // version.  Returns 0.
+  DWORD RemoveOldSharedDlls();
+  // The product's configuration file brought up to date after a package installation.
+  DWORD UpdateProductIni();
 
   bool m_bShowFinalError;         // cleared once a finish page or the final error was shown
 

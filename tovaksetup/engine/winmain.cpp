@@ -8,6 +8,8 @@
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/filutil.h"
+#include "../foundation/rebootops.h"
+#include "../foundation/textutil.h"
 #include "../foundation/sysenv.h"
 #include "../foundation/tempstorage.h"
 #include "../update/downloadmanager.h"
@@ -16,6 +18,7 @@
 #include "cmdline.h"
 #include "errorhooks.h"
 #include "setupprocess.h"
+#include "statistics.h"
 #include "stream.h"
 
 namespace {
@@ -28,29 +31,74 @@ const int kCoreComponent = 1;              // "wq_lum_corepro", the Professional
 const DWORD kBannerPro[2] = {24005, 24006};
 const DWORD kBannerStandard[2] = {24002, 24003};
 
-// ---- Steps of the run that belong to parts of the program not built yet.  Each one does
-// nothing for now; the run's result never claims what they would have done. ----
-
 // The run folder: the one "/sfxstorage" named, or a new one (the folders of earlier runs that no
 // running run holds are removed first).
 void PrepareRunFolder(TempStorage &storage) { CreateTempStorage(storage, g_Setup.m_strTempPath); }
-// The local host's name and address: the transfer client looks them up in internet runs.
-void LookUpLocalHost() {}
-// The components that a self-extracting package lacks, and the program files present: the
-// package manager fills them once it reads packages.
-void SetSfxComponents() {}
-void SetExistingFiles() {}
-// The server sources: loaded and selected by the server list of the update machinery.  No
-// operation that downloads is built yet, so none needs a server.
-void PrepareServerSources(const std::string &strStorage) { (void)strStorage; }
-// The update summary in setup.ini and the statistics record: written and posted by the
-// update summary and statistics steps.
-void WriteUpdateSummary(DWORD dwResult) { (void)dwResult; }
-void PostStatistics(DWORD dwResult) { (void)dwResult; }
-// Renames and deletions at the next restart: recorded and handed to the system by the
-// restart operations, which also schedule the marker's deletion.
-void ScheduleMarkerDeletion(const std::string &strMarker) { (void)strMarker; }
-void CommitRebootOperations(bool bUninstall) { (void)bUninstall; }
+
+// The local host's name and IPv4 address into the context, logged (internet runs).
+void LookUpLocalHost(SGW32P &sg) {
+  Movrel client(nullptr);
+  client.GetLocalHostInfo(&sg.m_strLocalHost, &sg.m_strLocalIp);
+  g_SetupLog.Printf(LOG_VRB, LOGCAT_SYSTEM, "Computer DnsName: %s", sg.m_strLocalHost.c_str());
+  g_SetupLog.Printf(LOG_VRB, LOGCAT_SYSTEM, "Computer Ip Addr: %s", sg.m_strLocalIp.c_str());
+}
+
+// The server sources of the run by its download source: the run folder as the one server of a
+// self-extracting package, or the server lists of the storage folder with a server chosen
+// (maintenance ignored).  0, or the server list's error when no server can be chosen for an
+// operation.
+DWORD PrepareServerSources(SGW32P &sg, const std::string &strStorage) {
+  ServerList &servers = g_DownloadManager.m_Servers;
+  if (sg.m_nDldSrc == DLDSRC_SFX) {
+    ServerRecord record;
+    sg.ExpandPath(record.m_strUrl, "%TEMP%");
+    record.m_strName = "tmp sfx storage";
+    servers.SetPriorities("sfx");
+    servers.AddServer(SOURCE_SFX, record);
+    servers.SelectAnyServer(false);  // the run folder is the source either way
+  } else if (sg.m_nDldSrc == DLDSRC_INET) {
+    servers.SetSourceFile(SOURCE_MAIN, JoinPath(strStorage, "servers.def").c_str());
+    servers.SetSourceFile(SOURCE_MIRROR, JoinPath(strStorage, "servers_mirror.def").c_str());
+    servers.LoadProductServers();
+    if (!servers.SelectAnyServer(true) && sg.m_nOperation != INST_OP_UNKNOWN) return servers.LastSelectionError();
+  }
+  return 0;
+}
+
+// The statistics stop (the summary text, then as the summary) and the summary; the summary page
+// itself belongs to the wizard, which shows nothing yet.  Every other small operation is not
+// built yet.
+DWORD RunSmallOperation(SGW32P &sg) {
+  sg.m_bSomethingDone = false;
+  switch (sg.m_nOperation) {
+  case INST_OP_STOP_STAT:
+    sg.WriteSummaryFile();
+    return 0;
+  case INST_OP_SHOW_SUMMARY:
+    return 0;
+  default:
+    return RES_BAD_OPERATION;
+  }
+}
+
+// The pending-restart marker goes at the next restart, unless the system already has it.
+void ScheduleMarkerDeletion(const std::string &strMarker) {
+  if (!filIsPendingOnReboot(strMarker.c_str(), PENDING_SYSTEM)) filDeleteShared(strMarker.c_str(), true, true, true);
+}
+
+// The run's renames and deletions to the system; the setup program's and the library's newest
+// copies are kept outside an uninstallation.
+void CommitRebootOperations(SGW32P &sg) {
+  if (sg.m_nOperation == INST_OP_UNINSTALL) {
+    filCommitRebootOperations(0);
+    return;
+  }
+  std::string strInterface, strSetup;
+  sg.ExpandPath(strInterface, "%SETUPPATH%", "instlink.ovr");
+  sg.ExpandPath(strSetup, "%SETUPPATH%", "setup.ovr");
+  filCommitRebootOperations(2, strInterface.c_str(), strSetup.c_str());
+}
+
 // Restarting Windows: done by the restart helper of the system services.
 void RestartWindows() {}
 
@@ -117,13 +165,13 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
   default:
     break;
   }
-  if (sg.m_nDldSrc == DLDSRC_INET) LookUpLocalHost();
+  if (sg.m_nDldSrc == DLDSRC_INET) LookUpLocalHost(sg);
 
   std::string strStorage;
   if (sg.m_bAlreadyInstalled) {
     sg.ReadInstalled();
     sg.ReadAdminIni();
-    SetSfxComponents();
+    g_PackageManager.SetSfxComponentsBitmap();
     ParseCommandLinePass2(tokens);
     sg.InitRegistryKey();
     sg.NormalizeLanguage();
@@ -131,18 +179,15 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
     sg.ExpandPath(strStorage, "%SETUPPATH%");
 
     // The push-request check, the proxy page, the setup-interface refresh, the statistics stop
-    // and the summary are not built yet.
-    if (IsSmallOperation(sg.m_nOperation)) {
-      sg.m_bSomethingDone = false;
-      return RES_BAD_OPERATION;
-    }
+    // and the summary end the run's operation here.
+    if (IsSmallOperation(sg.m_nOperation)) return RunSmallOperation(sg);
     DWORD dwTest = g_SetupProcess.PreInstallTest();
     if (dwTest) return dwTest;
     CutMaintenanceChoices(sg);
-    SetExistingFiles();
+    g_PackageManager.SetExistingFilesBitmap();
   } else {
     sg.ReadAdminIni();
-    SetSfxComponents();
+    g_PackageManager.SetSfxComponentsBitmap();
     ParseCommandLinePass2(tokens);
     DWORD dwTest = g_SetupProcess.PreInstallTest();
     if (dwTest) return dwTest;
@@ -162,7 +207,8 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
       return RES_RESTART_PENDING;
   }
 
-  PrepareServerSources(strStorage);
+  DWORD dwSources = PrepareServerSources(sg, strStorage);
+  if (dwSources) return dwSources;
   g_PackageManager.m_strStorage = strStorage;
 
   if (sg.m_bAlreadyInstalled)
@@ -228,15 +274,19 @@ DWORD EndRun(SGW32P &sg) {
   // A run stopped by the pending-restart question changed nothing: saving its settings would
   // record an installation that never happened (and bring back the key of a product whose
   // uninstallation waits for the restart).
-  if (!IsError(dwResult) && dwResult != RES_RESTART_PENDING && !SavesNoSettings(sg.m_nOperation)) sg.SaveSettings();
-  if (sg.m_nOperation != INST_OP_UNINSTALL) WriteUpdateSummary(dwResult);
+  // Nor does an installation that only put a new setup program in place: nothing is installed
+  // until that program has run.
+  bool bInstalledNothing = sg.m_nOperation == INST_OP_INSTALL && dwResult == RES_NEW_SETUP;
+  if (!IsError(dwResult) && dwResult != RES_RESTART_PENDING && !bInstalledNothing && !SavesNoSettings(sg.m_nOperation))
+    sg.SaveSettings();
+  if (sg.m_nOperation != INST_OP_UNINSTALL) sg.WriteUpdateSummary(dwResult);
   if (dwResult == 0) dwResult = sg.m_bSomethingDone ? RES_SOMETHING_DONE : RES_NOTHING_DONE;
 
   const TransferCounters &counters = g_DownloadManager.m_Client.m_Counters;
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transferred files: %d", (int)counters.m_dwFiles);
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transferred bytes: %d", (int)counters.m_dwBytes);
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transfer time: %d ms", (int)counters.m_dwMilliseconds);
-  PostStatistics(dwResult);
+  PostStatistics(sg, dwResult);
   sysUninitCom();
 
   std::string strMarker;
@@ -249,7 +299,7 @@ DWORD EndRun(SGW32P &sg) {
     g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "NeedReboot=false");
   }
   ScheduleMarkerDeletion(strMarker);
-  CommitRebootOperations(sg.m_nOperation == INST_OP_UNINSTALL);
+  CommitRebootOperations(sg);
 
   LogResult(dwResult);
   g_SetupLog.Stop();

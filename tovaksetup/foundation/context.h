@@ -86,6 +86,13 @@ public:
   virtual DWORD WriteProductRegistry() = 0;
   virtual DWORD WriteSetupIni() = 0;
 
+  // The run's part of the update summary, the section "UpdateSummary" of setup.ini in the setup
+  // folder: the error text of an error result, and for a result of 0 the parts wanted and (in
+  // internet runs) the transfer totals and the server (summary.cpp).
+  void WriteUpdateSummary(DWORD dwResult);
+  // The summary text "%SETUPPATH%\summary.txt" from that section, in the UI language.
+  void WriteSummaryFile();
+
   // A result of 0 becomes 1223 (cancelled) and the run is marked unsuccessful.
   DWORD &MarkCancelled(DWORD &dwResult);
   // "%SETUPPATH%\reboot<OEM id>.txt".

@@ -41,6 +41,16 @@ DWORD filGetUniqueTempName(char *pszOut, const char *pszPath);
 // Ten tries 200 ms apart; false when all failed.
 bool filCopyRetry(const char *pszExisting, const char *pszNew);
 bool filDeleteRetry(const char *pszFile);
+// Replaces the destination by the source (or moves it there when the destination does not
+// exist) in one step that leaves both files as they were when it fails: Windows NT moves with
+// replacement; Windows 9x, which has no replacing move, moves the old file aside first and back
+// when the move fails (the old copy is deleted, or at the restart when it cannot be).  Returns a
+// Windows error code.
+DWORD filReplaceFile(const char *pszSource, const char *pszDestination);
+// Writes a whole file: the bytes go to a temporary file beside it, which replaces it only when
+// every byte was written (filReplaceFile).  On a failure (a full disk, a file in use) the old
+// file stays whole and no temporary file is left.  Returns a Windows error code.
+DWORD filWriteWholeFile(const char *pszPath, const void *pData, DWORD dwLength);
 // Deletes the file now or, when allowed and needed (or always asked), at the next restart;
 // attributes are cleared first.  Returns a Windows error code.
 DWORD filDeleteFile(const char *pszPath, bool bRestartAllowed, bool bAlwaysAtRestart);
@@ -61,6 +71,11 @@ DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const cha
 DWORD filRemoveLines(const char *pszFile, const char *pszText);
 // -1, 0 or 1: the four 16-bit fields of version A against those of version B.
 int filCompareVersions(DWORD dwHighA, DWORD dwLowA, DWORD dwHighB, DWORD dwLowB);
+// The fixed version information of a file's version resource: with bFileVersion its file
+// version, else its product version, as the high (major, minor) and low (release, build) words;
+// either out may be null.  Returns a Windows error code: the system's for a missing file or one
+// without version information, 8 when memory runs out.
+DWORD filGetVersion(const char *pszPath, bool bFileVersion, DWORD *pdwHigh, DWORD *pdwLow);
 // True when both files exist and their MD5 digests are equal (and could be made).
 bool filSameDigest(const char *pszFileA, const char *pszFileB);
 // Asks the system itself to delete a file at the next restart (Windows NT's delayed deletion,

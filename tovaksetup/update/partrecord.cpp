@@ -48,7 +48,13 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
   } else {
     m_nInstalledVersion = -1;
   }
-  if (!IsInstalledPartFileValid()) {
+  const bool bStored = pszDash != nullptr;
+  bool bValid = IsInstalledPartFileValid();
+  if (bStored) {
+    m_strRecordedName = m_strInstalledName;
+    m_nRecordedVersion = m_nInstalledVersion;
+  }
+  if (!bValid) {
     GuessInstalledPart();
     g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Part %s-%x was guessed as installed", m_strInstalledName.c_str(),
                       m_nInstalledVersion);
@@ -57,6 +63,10 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
                       m_nInstalledVersion);
   }
   m_nStartVersion = m_nInstalledVersion;
+  if (!bStored) {
+    m_strRecordedName = m_strInstalledName;
+    m_nRecordedVersion = m_nInstalledVersion;
+  }
 }
 
 bool PartRecord::IsInstalledPartFileValid() {
@@ -97,6 +107,11 @@ void PartRecord::GuessInstalledPart() {
 void PartRecord::MarkLatestInstalled() {
   m_strInstalledName = m_strLatestName;
   m_nInstalledVersion = m_nLatestVersion;
+}
+
+void PartRecord::MarkInstalled() {
+  m_strRecordedName = m_strInstalledName;
+  m_nRecordedVersion = m_nInstalledVersion;
 }
 
 std::string PartRecord::InstalledPartFileName() const { return PartFileName(m_strInstalledName, m_nInstalledVersion); }
