@@ -189,7 +189,7 @@ TEST_F(InstallTest, ADeselectedComponentLosesItsFilesButNotSharedOrPermanentOnes
   EXPECT_TRUE(ExistsWin(FilePath(nPermanent)));
   EXPECT_TRUE(SetupLogHas("Removing obsolete program file: " + g_PackageManager.ProgramFilePath(nHelp)));
   // The look at the present files after the removal finds the help file another program still
-  // counts, and takes its component back into the selection; the system libraries stay out.
+  // counts, and takes its component back into the selection.
   EXPECT_FALSE(g_PackageManager.m_Components.IsBitClear(FindComponent("wq_lum_hlp_eng")));
 }
 
