@@ -214,9 +214,11 @@ TEST_F(InstallTest, ABadPackageEndsTheInstallationButKeepsWhatWasInstalled) {
   EXPECT_EQ(g_PackageManager.Extract(), RES_BROKEN_PACKAGE);
   EXPECT_TRUE(LogHasPart("' but failed miserably."));
   const PackageRecord &first = PackageTable[nFirst];
-  for (DWORD f = first.m_dwFirstFile; f < first.m_dwFirstFile + first.m_dwFileCount; ++f)
-    if (!files.IsBitClear((int)f) && !(ProgramFileTable[f].m_dwFlags & PFFLAG_VERSION_RULE))
+  for (DWORD f = first.m_dwFirstFile; f < first.m_dwFirstFile + first.m_dwFileCount; ++f) {
+    if (!files.IsBitClear((int)f) && !(ProgramFileTable[f].m_dwFlags & PFFLAG_VERSION_RULE)) {
       EXPECT_TRUE(IsCurrent((int)f)) << ProgramFileTable[f].m_pszName;
+    }
+  }
   // A package file that is missing fails the same way.
   FullPackageName(szName, first.m_pszName, first.m_pInfo->NewestVersion());
   std::filesystem::remove(Host(std::string("Setup/") + szName));

@@ -64,16 +64,6 @@ DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupPro
 // ---- Product configuration file, registration and services ----
 
 DWORD SetupProcessWin32::ApplyAdminIni() { return Missing("SetupProcessWin32::ApplyAdminIni"); }
-// Only COM servers and shared libraries among the selected program files need a registration.
-DWORD SetupProcessWin32::RegisterFiles() {
-  BitSet files(PROGRAM_FILE_COUNT);
-  g_PackageManager.ComponentsToFiles(files, g_PackageManager.m_Components);
-  for (int f = 0; f < PROGRAM_FILE_COUNT; ++f)
-    if (!files.IsBitClear(f) && (ProgramFileTable[f].m_dwFlags & (PFFLAG_COM_SERVER | PFFLAG_SHARED_DLL)))
-      return Missing("SetupProcessWin32::RegisterFiles");
-  return 0;
-}
-DWORD SetupProcessWin32::UnregisterFiles() { return Missing("SetupProcessWin32::UnregisterFiles"); }
 DWORD SetupProcessWin32::WriteUninstallEntry() { return Missing("SetupProcessWin32::WriteUninstallEntry"); }
 DWORD SetupProcessWin32Tovak::WriteProductIni() { return Missing("SetupProcessWin32Tovak::WriteProductIni"); }
 DWORD SetupProcessWin32Tovak::UpdateProductIni() { return Missing("SetupProcessWin32Tovak::UpdateProductIni"); }

@@ -12,8 +12,11 @@
 
 #include "bitset.h"
 
-// The build of this setup program and its package name.
+// The build of this setup program and its package name.  (The tests of an update from one build
+// to the next also make the program of a later build, with the tables of that release.)
+#ifndef SETUP_BUILD
 #define SETUP_BUILD 342
+#endif
 #define SETUP_BUILD_NAME "tovaksetup"
 
 // Operation of a run.
