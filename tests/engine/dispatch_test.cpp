@@ -177,4 +177,27 @@ TEST_F(DispatchTest, StepsThatAreNotBuiltEndWithAnErrorNeverWithSuccess) {
   EXPECT_EQ(process.Do(INST_OP_PROXYDLG), RES_BAD_OPERATION);
 }
 
+TEST_F(DispatchTest, WhichRunsSaveTheirSettings) {
+  const struct {
+    int nOperation;
+    DWORD dwResult;
+    bool bSaves;
+  } cases[] = {
+      {INST_OP_UPDATE_GET_PACKAGES, 0, true},
+      // The download run that updated the setup program keeps its settings for the rerun.
+      {INST_OP_UPDATE_GET_PACKAGES, RES_NEW_SETUP, true},
+      {INST_OP_UPDATE, RES_NEW_SETUP, true},
+      // An installation that only updated the setup program installed nothing.
+      {INST_OP_INSTALL, RES_NEW_SETUP, false},
+      {INST_OP_INSTALL, 0, true},
+      {INST_OP_INSTALL, RES_RESTART_PENDING, false},
+      {INST_OP_UPDATE_INSTALL_PACKAGES, RES_BROKEN_PACKAGE, false},
+      {INST_OP_UNINSTALL, 0, false},
+      {INST_OP_STOP_STAT, 0, false},
+      {INST_OP_PROXYDLG, 0, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(SavesSettingsAtEnd(c.nOperation, c.dwResult), c.bSaves) << GetOperationName(c.nOperation) << " " << c.dwResult;
+}
+
 }  // namespace

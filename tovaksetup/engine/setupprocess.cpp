@@ -35,6 +35,22 @@ const char *GetInstanceMutexName() {
   return g_Setup.CheckOs(OS_WIN2000 | OS_WINXP) ? "Global\\qtx_pro_setup_mutex" : "qtx_pro_setup_mutex";
 }
 
+bool SavesSettingsAtEnd(int nOperation, DWORD dwResult) {
+  switch (nOperation) {
+  case INST_OP_UNKNOWN: case INST_OP_VERSION: case INST_OP_UNINSTALL: case INST_OP_CHECK_PUSHREQ:
+  case INST_OP_UPDATE_INSTLINK: case INST_OP_STOP_STAT: case INST_OP_SHOW_SUMMARY:
+    return false;
+  default:
+    break;
+  }
+  // A run stopped by the pending-restart question changed nothing: saving its settings would
+  // record an installation that never happened (and bring back the key of a product whose
+  // uninstallation waits for the restart).  Nor has an installation that only put a new setup
+  // program in place installed anything: the product is there only once that program has run.
+  if (IsError(dwResult) || dwResult == RES_RESTART_PENDING) return false;
+  return !(nOperation == INST_OP_INSTALL && dwResult == RES_NEW_SETUP);
+}
+
 // ---- SetupProcess ----
 
 SetupProcess::~SetupProcess() {}

@@ -237,13 +237,6 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
   return g_SetupProcess.Do(sg.m_nOperation);
 }
 
-// Operations after which the settings are not saved.
-bool SavesNoSettings(int nOperation) {
-  return nOperation == INST_OP_UNKNOWN || nOperation == INST_OP_VERSION || nOperation == INST_OP_UNINSTALL ||
-         nOperation == INST_OP_CHECK_PUSHREQ || nOperation == INST_OP_UPDATE_INSTLINK ||
-         nOperation == INST_OP_STOP_STAT || nOperation == INST_OP_SHOW_SUMMARY;
-}
-
 void LogResult(DWORD dwResult) {
   if (dwResult == RES_SOMETHING_DONE) {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Return code: 0x%08X [Something done]", dwResult);
@@ -271,14 +264,7 @@ void WriteLogFiles(SGW32P &sg, DWORD dwResult) {
 // The end of every run, in its fixed order.  Returns the exit code.
 DWORD EndRun(SGW32P &sg) {
   DWORD &dwResult = sg.m_dwStatus;
-  // A run stopped by the pending-restart question changed nothing: saving its settings would
-  // record an installation that never happened (and bring back the key of a product whose
-  // uninstallation waits for the restart).
-  // Nor does an installation that only put a new setup program in place: nothing is installed
-  // until that program has run.
-  bool bInstalledNothing = sg.m_nOperation == INST_OP_INSTALL && dwResult == RES_NEW_SETUP;
-  if (!IsError(dwResult) && dwResult != RES_RESTART_PENDING && !bInstalledNothing && !SavesNoSettings(sg.m_nOperation))
-    sg.SaveSettings();
+  if (SavesSettingsAtEnd(sg.m_nOperation, dwResult)) sg.SaveSettings();
   if (sg.m_nOperation != INST_OP_UNINSTALL) sg.WriteUpdateSummary(dwResult);
   if (dwResult == 0) dwResult = sg.m_bSomethingDone ? RES_SOMETHING_DONE : RES_NOTHING_DONE;
 
