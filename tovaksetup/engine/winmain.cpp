@@ -17,6 +17,7 @@
 #include "../wizard/dialogs.h"
 #include "cmdline.h"
 #include "errorhooks.h"
+#include "runsteps.h"
 #include "setupprocess.h"
 #include "statistics.h"
 #include "stream.h"
@@ -34,53 +35,6 @@ const DWORD kBannerStandard[2] = {24002, 24003};
 // The run folder: the one "/sfxstorage" named, or a new one (the folders of earlier runs that no
 // running run holds are removed first).
 void PrepareRunFolder(TempStorage &storage) { CreateTempStorage(storage, g_Setup.m_strTempPath); }
-
-// The local host's name and IPv4 address into the context, logged (internet runs).
-void LookUpLocalHost(SGW32P &sg) {
-  Movrel client(nullptr);
-  client.GetLocalHostInfo(&sg.m_strLocalHost, &sg.m_strLocalIp);
-  g_SetupLog.Printf(LOG_VRB, LOGCAT_SYSTEM, "Computer DnsName: %s", sg.m_strLocalHost.c_str());
-  g_SetupLog.Printf(LOG_VRB, LOGCAT_SYSTEM, "Computer Ip Addr: %s", sg.m_strLocalIp.c_str());
-}
-
-// The server sources of the run by its download source: the run folder as the one server of a
-// self-extracting package, or the server lists of the storage folder with a server chosen
-// (maintenance ignored).  0, or the server list's error when no server can be chosen for an
-// operation.
-DWORD PrepareServerSources(SGW32P &sg, const std::string &strStorage) {
-  ServerList &servers = g_DownloadManager.m_Servers;
-  if (sg.m_nDldSrc == DLDSRC_SFX) {
-    ServerRecord record;
-    sg.ExpandPath(record.m_strUrl, "%TEMP%");
-    record.m_strName = "tmp sfx storage";
-    servers.SetPriorities("sfx");
-    servers.AddServer(SOURCE_SFX, record);
-    servers.SelectAnyServer(false);  // the run folder is the source either way
-  } else if (sg.m_nDldSrc == DLDSRC_INET) {
-    servers.SetSourceFile(SOURCE_MAIN, JoinPath(strStorage, "servers.def").c_str());
-    servers.SetSourceFile(SOURCE_MIRROR, JoinPath(strStorage, "servers_mirror.def").c_str());
-    servers.LoadProductServers();
-    if (!servers.SelectAnyServer(true) && sg.m_nOperation != INST_OP_UNKNOWN) return servers.LastSelectionError();
-  }
-  return 0;
-}
-
-// The statistics stop (the summary text, then as the summary) and the summary; the summary page
-// itself belongs to the wizard, which shows nothing yet.  Every other small operation is not
-// built yet.
-DWORD RunSmallOperation(SGW32P &sg) {
-  sg.m_bSomethingDone = false;
-  switch (sg.m_nOperation) {
-  case INST_OP_STOP_STAT:
-    sg.WriteSummaryFile();
-    return 0;
-  case INST_OP_SHOW_SUMMARY:
-    return 0;
-  default:
-    return RES_BAD_OPERATION;
-  }
-}
-
 // The pending-restart marker goes at the next restart, unless the system already has it.
 void ScheduleMarkerDeletion(const std::string &strMarker) {
   if (!filIsPendingOnReboot(strMarker.c_str(), PENDING_SYSTEM)) filDeleteShared(strMarker.c_str(), true, true, true);
