@@ -212,6 +212,33 @@ TEST_F(PackageChoiceTest, RebuiltChainMatchesNewestContent) {
   EXPECT_TRUE(host.m_bSomethingDone);
 }
 
+// A chain applies in memory: only the newest full file is written, and only when it verifies.
+TEST_F(PackageChoiceTest, AChainIsRebuiltInMemory) {
+  Install(3);
+  for (int i = 1; i <= 3; i++) fs::copy_file(Server(Diff(i)), Setup(Diff(i)));
+  std::vector<std::string> chain;
+  for (int i = 3; i >= 1; i--) chain.push_back(toolkit::LayerPath(Setup(Diff(i))));
+  size_t nPatched = 0;
+  ASSERT_TRUE(ApplyDiffChain(toolkit::LayerPath(Setup(Full(3))).c_str(), chain,
+                             toolkit::LayerPath(Setup(Full(0))).c_str(), nullptr, &nPatched));
+  EXPECT_EQ(nPatched, 3u);
+  toolkit::Bytes rebuilt;
+  std::string strErr;
+  ASSERT_TRUE(toolkit::ReadPackage(Setup(Full(0)), &rebuilt, &strErr)) << strErr;
+  EXPECT_EQ(rebuilt, m_Contents[0]);
+  EXPECT_TRUE(NewestVerifies());
+  EXPECT_FALSE(fs::exists(Setup(Full(1))));
+  EXPECT_FALSE(fs::exists(Setup(Full(2))));
+
+  // A link left out: the next one patches the wrong content, and nothing is left behind.
+  fs::remove(Setup(Full(0)));
+  chain.erase(chain.begin() + 1);
+  EXPECT_FALSE(ApplyDiffChain(toolkit::LayerPath(Setup(Full(3))).c_str(), chain,
+                              toolkit::LayerPath(Setup(Full(0))).c_str(), nullptr, &nPatched));
+  EXPECT_GE(nPatched, 1u);
+  EXPECT_FALSE(fs::exists(Setup(Full(0))));
+}
+
 // The new content's length comes from the difference file: when its memory cannot be had, the
 // rebuild fails (and the choice falls back to the full package) instead of ending the program.
 TEST_F(PackageChoiceTest, ARebuildWithoutMemoryFailsAndTheProgramGoesOn) {
