@@ -84,12 +84,16 @@ void PackageManagerPro::SetExistingFilesBitmap() {
   int nCounted = 0;
   for (int c = 0; c < COMPONENT_COUNT; ++c) {
     const ComponentRecord &comp = ComponentTable[c];
+    // Whether the component passes the system and edition tests is the same for all its files.
+    int nSelectable = -1;
     for (int k = comp.m_wFilesFirst; k < comp.m_wFilesFirst + comp.m_wFilesCount; ++k) {
       const int nFile = ComponentFileList[k];
       const std::string strPath = ProgramFilePath(nFile);
       if (!filExists(strPath.c_str()) || filIsPendingOnReboot(strPath.c_str(), PENDING_OWN_LISTS) ||
-          filIsPendingOnReboot(strPath.c_str(), PENDING_SYSTEM) || !IsComponentSelectable(c, false, true, true))
+          filIsPendingOnReboot(strPath.c_str(), PENDING_SYSTEM))
         continue;
+      if (nSelectable < 0) nSelectable = IsComponentSelectable(c, false, true, true) ? 1 : 0;
+      if (!nSelectable) continue;
       ++nCounted;
       SelectComponent(m_Components, c);
       const DWORD dwFlags = ProgramFileTable[nFile].m_dwFlags;
