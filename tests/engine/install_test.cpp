@@ -207,9 +207,8 @@ TEST_F(InstallTest, ABadPackageEndsTheInstallationButKeepsWhatWasInstalled) {
   char szName[FULL_PACKAGE_NAME_SIZE];
   FullPackageName(szName, PackageTable[nSecond].m_pszName, PackageTable[nSecond].m_pInfo->NewestVersion());
   std::string err;
-  ASSERT_TRUE(toolkit::WritePackage(Host(std::string("Setup/") + szName),
-                                    toolkit::Bytes(PackageTable[nSecond].m_dwFileCount * 4096 + 100000, 'x'), &Key(),
-                                    &err))
+  ASSERT_TRUE(PutPackage(std::string("Setup/") + szName,
+                         toolkit::Bytes(PackageTable[nSecond].m_dwFileCount * 4096 + 100000, 'x'), &err))
       << err;
   EXPECT_EQ(g_PackageManager.Extract(), RES_BROKEN_PACKAGE);
   EXPECT_TRUE(LogHasPart("' but failed miserably."));

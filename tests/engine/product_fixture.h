@@ -133,6 +133,17 @@ protected:
 
   // Host path below the program folder.
   std::string Host(const std::string &strRel) const { return DriveC(std::string(kProgramHost) + "/" + strRel); }
+  // Puts a signed full package of the content below the program folder.  The tools reach the
+  // host only outside the machine (Z: never leads into it): the package is made in the host's
+  // temporary folder and copied in.
+  bool PutPackage(const std::string &strRel, const toolkit::Bytes &content, std::string *pErr) const {
+    toolkit::TempFile temp;
+    if (!temp.Create(pErr) || !toolkit::WritePackage(temp.Path(), content, &Key(), pErr)) return false;
+    std::error_code ec;
+    std::filesystem::copy_file(temp.Path(), Host(strRel), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) *pErr = ec.message();
+    return !ec;
+  }
   // A file's content read through the layer (Windows paths find names in any case); empty when
   // it cannot be read.
   static std::string ReadWin(const std::string &strPath) {

@@ -23,10 +23,12 @@ protected:
   std::string PackageContent(int nPackage) {
     char szName[FULL_PACKAGE_NAME_SIZE];
     FullPackageName(szName, PackageTable[nPackage].m_pszName, PackageTable[nPackage].m_pInfo->NewestVersion());
-    toolkit::Bytes content;
-    std::string err;
-    EXPECT_TRUE(toolkit::ReadPackage(Host(std::string("Setup/") + szName), &content, &err)) << err;
-    return std::string(content.begin(), content.end());
+    BYTE *p = nullptr;
+    DWORD dw = 0;
+    EXPECT_TRUE(LoadFullPackage(SetupFile(szName).c_str(), &p, &dw)) << szName;
+    std::string str(p ? (const char *)p : "", p ? dw : 0);
+    FreePackageBuffer(p);
+    return str;
   }
   std::string SetupFile(const char *pszName) { return std::string(kProgramFolder) + "\\Setup\\" + pszName; }
   std::string DataFile(const char *pszName) { return std::string(kProgramFolder) + "\\DATA\\" + pszName; }
@@ -160,7 +162,7 @@ TEST_F(SingleFilesTest, AFullDiskOrAWrongBaseKeepsTheOldDatabaseWhole) {
   char szName[FULL_PACKAGE_NAME_SIZE];
   FullPackageName(szName, "rzb", PackageTable[28].m_pInfo->NewestVersion());
   std::string err;
-  ASSERT_TRUE(toolkit::WritePackage(Host(std::string("Setup/") + szName), toolkit::Bytes(1000, 'r'), &Key(), &err)) << err;
+  ASSERT_TRUE(PutPackage(std::string("Setup/") + szName, toolkit::Bytes(1000, 'r'), &err)) << err;
   EXPECT_EQ(g_PackageManager.UpdateRzb(), RES_BROKEN_PACKAGE);
   EXPECT_TRUE(SetupLogHas("Error MakeRzb ( dwLen != pdx.m_dwOldLen )"));
   EXPECT_EQ(ReadWin(DataFile("400.rzb")), "the database the product runs on");

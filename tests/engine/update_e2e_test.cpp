@@ -114,11 +114,13 @@ protected:
 
   // Runs the newest setup program as the setup-interface library does: a copy of "setup.ovr"
   // under another name, so that the run can replace "setup.ovr".  The run's own log goes to
-  // m_strLastLog.  Returns the exit code.
+  // m_strLastLog (a Windows path).  Returns the exit code.
   DWORD RunSetup(const std::string &strArgs) {
     const std::string strCopy = std::string(kProgramFolder) + "\\Setup\\tovak.setup";
     EXPECT_TRUE(CopyFileA((std::string(kProgramFolder) + "\\Setup\\setup.ovr").c_str(), strCopy.c_str(), FALSE));
-    m_strLastLog = m_strRoot + "/run-" + std::to_string(++m_nRuns) + ".log";
+    // A program of the machine takes Windows paths only: the log lies on drive C:.
+    CreateDirectoryA("C:\\runlogs", nullptr);
+    m_strLastLog = "C:\\runlogs\\run-" + std::to_string(++m_nRuns) + ".log";
     std::string strLine = "tovak.setup " + strArgs + " /savelog " + m_strLastLog;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -135,7 +137,7 @@ protected:
     DeleteFileA(strCopy.c_str());
     return dwCode;
   }
-  std::string LastLog() const { return ReadHostFile(m_strLastLog); }
+  std::string LastLog() const { return ReadWin(m_strLastLog); }
   bool LastLogHas(const std::string &strText) const { return LastLog().find(strText) != std::string::npos; }
   // A number the last run logged after a text ("Transferred files: " ...).
   long LastLogNumber(const std::string &strText) const {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/context.h"
 #include "foundation/setuplog.h"
 #include "toolkit.h"
 #include "update/packagechoice.h"
@@ -372,6 +373,13 @@ public:
 
 TEST_F(PackageChoiceTest, ChainOverTheDownloader) {
   Install(2);
+  // The downloader's checked file lies in the run folder.
+  fs::create_directories(m_strRoot + "/run");
+  struct TempPath {
+    std::string strSaved = g_Setup.m_strTempPath;
+    ~TempPath() { g_Setup.m_strTempPath = strSaved; }
+  } tempPath;
+  g_Setup.m_strTempPath = toolkit::LayerPath(m_strRoot + "/run");
   FolderHost folder(m_strRoot + "/server", m_strRoot + "/setup");
   DownloadManager downloader(nullptr);
   ServerRecord record;

@@ -31,6 +31,10 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   # Updates end to end: the test servers on the host, the release builder and the setup program
   # of build 344, run through the layer.
   engine/update_e2e_test.cpp
+  # The shell, COM and service helpers' tests install the product's stand-ins (programs of the
+  # layer's build), run the machine tool's restart and read the layer's shutdown request.
+  foundation/shl_test.cpp
+  foundation/svc_test.cpp
 )
 
 function(tovak_windows_test_sources var)

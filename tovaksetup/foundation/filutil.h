@@ -71,16 +71,19 @@ DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const cha
 DWORD filRemoveLines(const char *pszFile, const char *pszText);
 // -1, 0 or 1: the four 16-bit fields of version A against those of version B.
 int filCompareVersions(DWORD dwHighA, DWORD dwLowA, DWORD dwHighB, DWORD dwLowB);
-// The fixed version information of a file's version resource: with bFileVersion its file
-// version, else its product version, as the high (major, minor) and low (release, build) words;
-// either out may be null.  Returns a Windows error code: the system's for a missing file or one
-// without version information, 8 when memory runs out.
-DWORD filGetVersion(const char *pszPath, bool bFileVersion, DWORD *pdwHigh, DWORD *pdwLow);
 // True when both files exist and their MD5 digests are equal (and could be made).
 bool filSameDigest(const char *pszFileA, const char *pszFileB);
 // Asks the system itself to delete a file at the next restart (Windows NT's delayed deletion,
 // Windows 9x's WININIT.INI), at once: for deletions that come after the run's own list was handed
 // over.  Returns a Windows error code.
 DWORD filDeleteAtRestartNow(const char *pszPath);
+// A file's fixed version from its version resource: with bFileVersion the file version, else
+// the product version, as high and low 32-bit words (either out may be null).  Returns a Windows
+// error code (the system's for a missing file or one without a version resource).
+DWORD filGetVersion(const char *pszPath, bool bFileVersion, DWORD *pdwHigh, DWORD *pdwLow);
+// Makes "device=<short path of the driver>" the last line of a DOS configuration file (once:
+// other lines that name the driver go first).  2 when the driver is missing.  Returns a Windows
+// error code.
+DWORD filAddDeviceLine(const char *pszConfigFile, const char *pszDriverFolder, const char *pszDriverName);
 
 #endif
