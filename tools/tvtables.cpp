@@ -139,9 +139,11 @@ int Run(const CommandLine &cmd) {
   if (!LoadManifest(cmd.Value("--manifest", DefaultManifestFile()), &m, &err)) return Fail(kTool, err);
   uint32_t release = m.build;
   if (cmd.Has("--release")) {
+    // The text must outlive the parse: Value gives a copy.
+    const std::string strRelease = cmd.Value("--release");
     char *end = nullptr;
-    unsigned long v = strtoul(cmd.Value("--release").c_str(), &end, 0);
-    if (cmd.Value("--release").empty() || *end || v == 0 || v > 0xFFFF)
+    unsigned long v = strtoul(strRelease.c_str(), &end, 0);
+    if (strRelease.empty() || *end || v == 0 || v > 0xFFFF)
       return UsageError(kTool, "--release takes a build number", kUsage);
     release = uint32_t(v);
   }
