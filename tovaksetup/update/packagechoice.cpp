@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "../../filesig/package.h"
@@ -274,7 +273,7 @@ void PackageChooser::RebuildChains(std::vector<ChainJob> &jobs) {
     return InfoOf(jobs[a].nPackage)->NewestSize() > InfoOf(jobs[b].nPackage)->NewestSize();
   });
   std::atomic<size_t> nNext(0);
-  auto work = [&] {
+  std::function<void()> work = [&] {
     for (size_t n; (n = nNext++) < order.size();) {
       ChainJob &job = jobs[order[n]];
       std::vector<std::string> diffs;
@@ -289,17 +288,26 @@ void PackageChooser::RebuildChains(std::vector<ChainJob> &jobs) {
         job.nApplied = nPatched < job.steps.size() ? nPatched : nPatched - 1;
     }
   };
-  unsigned nThreads = std::thread::hardware_concurrency();
-  if (nThreads == 0) nThreads = 1;
-  if (nThreads > jobs.size()) nThreads = (unsigned)jobs.size();
-  std::vector<std::thread> threads;
-  try {
-    for (unsigned t = 1; t < nThreads; ++t) threads.emplace_back(work);
-  } catch (const std::system_error &) {
-    // Fewer processors then; this thread works too.
+  // One worker per processor (Windows 9x has one), this thread among them.
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  size_t nThreads = si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
+  if (nThreads > jobs.size()) nThreads = jobs.size();
+  if (nThreads > MAXIMUM_WAIT_OBJECTS) nThreads = MAXIMUM_WAIT_OBJECTS;
+  std::vector<HANDLE> threads;
+  for (size_t t = 1; t < nThreads; ++t) {
+    HANDLE h = CreateThread(nullptr, 0, &PackageChooser::RebuildWorker, &work, 0, nullptr);
+    if (!h) break;  // fewer processors then
+    threads.push_back(h);
   }
   work();
-  for (std::thread &thread : threads) thread.join();
+  if (!threads.empty()) WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+  for (HANDLE h : threads) CloseHandle(h);
+}
+
+DWORD WINAPI PackageChooser::RebuildWorker(LPVOID pWork) {
+  (*static_cast<std::function<void()> *>(pWork))();
+  return 0;
 }
 
 DWORD PackageChooser::TakeUpChain(const ChainJob &job) {

@@ -113,6 +113,7 @@ private:
   DWORD FinishPackage(int nPackage, DWORD dwResult);
   // Rebuilds the chains on every processor (no logging and no progress there).
   void RebuildChains(std::vector<ChainJob> &jobs);
+  static DWORD WINAPI RebuildWorker(LPVOID pWork);
   // A rebuilt chain's results on this thread: the log, its used files removed, and the full
   // download where the rebuild failed.
   DWORD TakeUpChain(const ChainJob &job);
