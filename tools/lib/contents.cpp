@@ -2,7 +2,7 @@
 // its increment, the news pages, and the names of package files.
 #include "release.h"
 
-#include <w32layer.h>
+#include "peimage.h"
 
 #include <zlib.h>
 
@@ -76,9 +76,8 @@ void AppendU32(Bytes *pOut, uint32_t v) {
 // that a reader of version information finds what the tables hold.  The image's headers take
 // the first 4 KiB, the rest stays the stand-in's code and data; a smaller file gets none.
 void StampVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, const std::string &name) {
-  W32ImageVersion v = {high, low, high, low, library ? TRUE : FALSE, "Brenn Software", nullptr, "tovak! Antivirus",
-                       name.c_str()};
-  if (pContent->size() >= 0x1000) W32StampVersionImage(pContent->data(), DWORD(pContent->size()), &v);
+  const peimage::Version v = {high, low, high, low, library, "Brenn Software", nullptr, "tovak! Antivirus", name.c_str()};
+  if (pContent->size() >= peimage::kHeaderSize) peimage::Stamp(pContent->data(), uint32_t(pContent->size()), v);
 }
 
 bool IsLibraryName(const std::string &name) {
