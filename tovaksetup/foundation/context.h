@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bitset.h"
+#include "textutil.h"
 
 // The build of this setup program and its package name.  (The tests of an update from one build
 // to the next also make the program of a later build, with the tables of that release.)
@@ -63,11 +64,6 @@ enum OsFlags {
 // codes into one module buffer, valid until the next call.
 const char *GetOperationName(int nOperation);
 const char *GetDldSrcName(int nDldSrc);
-
-// True when an OEM id may name a registry key and be part of a file name: no "..", no path
-// separator, none of the characters a file name cannot hold (: * ? " < > |), no control
-// characters.
-bool IsSafeOemId(const char *pszOemId);
 
 class SG {
 public:
