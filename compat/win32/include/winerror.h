@@ -112,6 +112,24 @@
 #define ERROR_ALLOTTED_SPACE_EXCEEDED 1344
 #define ERROR_BAD_DESCRIPTOR_FORMAT 1361
 #define RPC_S_SERVER_UNAVAILABLE 1722
+#define ERROR_NO_SUCH_USER 1317
+#define ERROR_BAD_TOKEN_TYPE 1349
+#define ERROR_CANNOT_IMPERSONATE 1368
+
+/* Named pipes, asynchronous I/O, terminal sessions and window stations. */
+#define ERROR_SEM_TIMEOUT 121
+#define ERROR_BAD_PIPE 230
+#define ERROR_PIPE_BUSY 231
+#define ERROR_NO_DATA 232
+#define ERROR_PIPE_NOT_CONNECTED 233
+#define ERROR_PIPE_CONNECTED 535
+#define ERROR_PIPE_LISTENING 536
+#define ERROR_OPERATION_ABORTED 995
+#define ERROR_IO_INCOMPLETE 996
+#define ERROR_IO_PENDING 997
+#define ERROR_NOT_FOUND 1168
+#define ERROR_BUSY 170
+#define ERROR_WRITE_FAULT 29
 
 /* Text, locales, environment, time, system messages and data protection. */
 #define ERROR_OUTOFMEMORY 14

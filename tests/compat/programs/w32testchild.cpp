@@ -7,6 +7,11 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
+//                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
+//   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
+//                       READY and keeps the instance until the named event STOP (or 20 s);
+//                       ends with the error of the creation (0 when it worked)
 #include <windows.h>
 
 #include <stdio.h>
@@ -50,15 +55,56 @@ int Record(const char *pszCmdLine) {
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
   FILE *f = fopen(pszOut, "wb");
   if (!f) return 91;
-  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd);
+  STARTUPINFOA si;
+  GetStartupInfoA(&si);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID pNetwork = nullptr;
+  BOOL bNetwork = FALSE;
+  if (AllocateAndInitializeSid(&nt, 1, SECURITY_NETWORK_RID, 0, 0, 0, 0, 0, 0, 0, &pNetwork)) {
+    CheckTokenMembership(nullptr, pNetwork, &bNetwork);
+    FreeSid(pNetwork);
+  }
+  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n%s\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd,
+          si.lpDesktop ? si.lpDesktop : "", bNetwork ? "network" : "interactive");
   fclose(f);
   return 0;
+}
+
+std::string PipePath(const std::string &strName) { return "\\\\.\\pipe\\" + strName; }
+
+int PipeCall(const std::string &strName, const std::string &strText) {
+  char szReply[512];
+  DWORD nRead = 0;
+  std::string strPath = PipePath(strName);
+  if (!CallNamedPipeA(strPath.c_str(), const_cast<char *>(strText.c_str()), DWORD(strText.size()), szReply,
+                      sizeof szReply, &nRead, 5000))
+    return int(GetLastError());
+  const char *pszOut = getenv("W32CHILD_OUT");
+  FILE *f = pszOut ? fopen(pszOut, "wb") : nullptr;
+  if (!f) return 91;
+  fwrite(szReply, 1, nRead, f);
+  fclose(f);
+  return 0;
+}
+
+int PipeHold(const std::string &strName, const std::string &strReady, const std::string &strStop) {
+  std::string strPath = PipePath(strName);
+  HANDLE hPipe = CreateNamedPipeA(strPath.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                  1000, nullptr);
+  DWORD dwError = hPipe == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  HANDLE hReady = CreateEventA(nullptr, TRUE, FALSE, strReady.c_str());
+  HANDLE hStop = CreateEventA(nullptr, TRUE, FALSE, strStop.c_str());
+  if (hReady) SetEvent(hReady);
+  if (!dwError && hStop) WaitForSingleObject(hStop, 20000);
+  return int(dwError);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep"};
+  static const char *const kCommands[] = {"record", "exit",  "exitprocess", "mutex",   "holdexit",
+                                          "wait",   "sleep", "pipecall",    "pipehold"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -84,6 +130,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
   }
+  if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
+  if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
     return 0;

@@ -395,8 +395,8 @@ bool EnvName(const std::string &strEntry, const char *pszName) {
 // The child's host environment: its Windows environment (the given block, or this process's) as
 // the environment area hands it on, and what the child's layer takes at start.
 std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord) {
-  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW", "W32_DESKTOP",
-                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE"};
+  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW",   "W32_DESKTOP",
+                                         "W32_USER",    "W32_SESSION",        "W32_LOGON", "W32_MACHINE"};
   std::vector<std::string> env = ChildHostEnvironment(start.bEnvironment ? start.strEnvironment.c_str() : nullptr);
   for (size_t i = env.size(); i-- > 0;) {
     for (const char *psz : kHandOff) {
@@ -617,6 +617,16 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
                                      LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine))
     return WinFail(ERROR_INVALID_PARAMETER);
+  ProcessStart start = StartFromArguments(lpApplicationName, lpCommandLine, dwCreationFlags, lpEnvironment,
+                                          lpCurrentDirectory, *lpStartupInfo);
+  DWORD dwError = StartProcess(start, lpProcessInformation);
+  return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
+}
+
+namespace w32 {
+
+ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, DWORD dwCreationFlags,
+                                LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, const STARTUPINFOA &si) {
   ProcessStart start;
   start.pszApplication = lpApplicationName && *lpApplicationName ? lpApplicationName : nullptr;
   start.strCommandLine = lpCommandLine ? lpCommandLine : lpApplicationName;
@@ -636,12 +646,13 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
         start.strEnvironment += std::string(p) + '\0';
     }
   }
-  start.pszDesktop = lpStartupInfo->lpDesktop;
-  start.bShowWindow = (lpStartupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0;
-  start.wShowWindow = lpStartupInfo->wShowWindow;
-  DWORD dwError = StartProcess(start, lpProcessInformation);
-  return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
+  start.pszDesktop = si.lpDesktop;
+  start.bShowWindow = (si.dwFlags & STARTF_USESHOWWINDOW) != 0;
+  start.wShowWindow = si.wShowWindow;
+  return start;
 }
+
+}  // namespace w32
 
 W32API_FN void WINAPI ExitProcess(UINT uExitCode) {
   static std::atomic<bool> s_bExiting{false};
@@ -684,6 +695,13 @@ W32API_FN BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId, DWORD *pSessionId)
   if (!pSessionId) return WinFail(ERROR_INVALID_PARAMETER);
   if (dwProcessId != DWORD(getpid())) return WinFail(ERROR_INVALID_PARAMETER);
   *pSessionId = CurrentSessionId();
+  return TRUE;
+}
+
+W32API_FN BOOL WINAPI SetProcessWorkingSetSize(HANDLE hProcess, SIZE_T, SIZE_T) {
+  std::shared_ptr<KernelObject> p = ReferenceHandle(hProcess);
+  if (!p || (p != CurrentProcessObject() && !std::dynamic_pointer_cast<ProcessObject>(p)))
+    return WinFail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 
