@@ -410,7 +410,57 @@ DWORD TryRead(PipeEnd &e, void *pBuffer, DWORD nBytes, DWORD *pnRead) {
   }
 }
 
+// The connected client's identity, read right after the accept.
+ClientIdentity ReadHello(int fd) {
+  if (WaitReadable(fd, -1, kHelloWaitMs) != ERROR_SUCCESS) return ClientIdentity();
+  char cKind = 0;
+  std::string strData;
+  if (ReceiveFrame(fd, &cKind, &strData) != ERROR_SUCCESS || cKind != kFrameHello) return ClientIdentity();
+  return ParseHello(strData);
+}
+
+// Waits for a client on an end's listening socket and takes its identity.
+DWORD AcceptOn(PipeEnd &e, int nCancel, bool bBlock) {
+  for (;;) {
+    int nListen;
+    {
+      std::lock_guard<std::mutex> g(e.lock);
+      if (e.nConn >= 0) return ERROR_SUCCESS;
+      if (!e.bListening) return ERROR_PIPE_NOT_CONNECTED;
+      nListen = dup(e.nListen);
+    }
+    if (nListen < 0) return WinErrorFromHost(errno);
+    int fd = accept4(nListen, nullptr, nullptr, SOCK_CLOEXEC);
+    int nAcceptErrno = errno;
+    if (fd < 0 && (nAcceptErrno == EAGAIN || nAcceptErrno == EWOULDBLOCK || nAcceptErrno == EINTR) && bBlock) {
+      DWORD dwWait = WaitReadable(nListen, nCancel, -1);
+      close(nListen);
+      if (dwWait != ERROR_SUCCESS) return dwWait;
+      continue;
+    }
+    close(nListen);
+    if (fd < 0) {
+      if (nAcceptErrno == EAGAIN || nAcceptErrno == EWOULDBLOCK) return ERROR_IO_PENDING;
+      return nAcceptErrno == EINVAL ? DWORD(ERROR_OPERATION_ABORTED) : WinErrorFromHost(nAcceptErrno);
+    }
+    ClientIdentity id = ReadHello(fd);
+    std::lock_guard<std::mutex> g(e.lock);
+    e.nConn = fd;
+    e.client = id;
+    e.bListening = false;
+    e.bPeerGone = false;
+    return ERROR_SUCCESS;
+  }
+}
+
+// A client that connected to a listening server end is connected whether or not the server
+// called ConnectNamedPipe: takes it when it is there.
+void TakeWaitingClient(PipeEnd &e) {
+  if (e.bServer) AcceptOn(e, -1, false);
+}
+
 DWORD ReadOperation(PipeEnd &e, void *pBuffer, DWORD nBytes, DWORD *pnRead, int nCancel, bool bBlock) {
+  TakeWaitingClient(e);
   for (;;) {
     int fd;
     {
@@ -428,6 +478,7 @@ DWORD ReadOperation(PipeEnd &e, void *pBuffer, DWORD nBytes, DWORD *pnRead, int 
 
 DWORD WriteMessage(PipeEnd &e, const void *pBuffer, DWORD nBytes, DWORD *pnWritten) {
   *pnWritten = 0;
+  TakeWaitingClient(e);
   int fd;
   {
     std::lock_guard<std::mutex> g(e.lock);
@@ -440,15 +491,6 @@ DWORD WriteMessage(PipeEnd &e, const void *pBuffer, DWORD nBytes, DWORD *pnWritt
   close(fd);
   if (dwError == ERROR_SUCCESS) *pnWritten = nBytes;
   return dwError;
-}
-
-// The connected client's identity, read right after the accept.
-ClientIdentity ReadHello(int fd) {
-  if (WaitReadable(fd, -1, kHelloWaitMs) != ERROR_SUCCESS) return ClientIdentity();
-  char cKind = 0;
-  std::string strData;
-  if (ReceiveFrame(fd, &cKind, &strData) != ERROR_SUCCESS || cKind != kFrameHello) return ClientIdentity();
-  return ParseHello(strData);
 }
 
 // ---- Handles ----
@@ -470,6 +512,7 @@ public:
   // Waits until the other end has read everything written, or has gone.
   DWORD Flush(DWORD dwAccess) override {
     if (!(dwAccess & FILE_WRITE_DATA)) return ERROR_ACCESS_DENIED;
+    TakeWaitingClient(*m_pEnd);
     int fd;
     {
       std::lock_guard<std::mutex> g(m_pEnd->lock);
@@ -613,39 +656,6 @@ public:
     }
     SetSlotState(kSlotDisconnected);
     return ERROR_SUCCESS;
-  }
-
-  // Waits for a client on an end's listening socket and takes its identity.
-  static DWORD AcceptOn(PipeEnd &e, int nCancel, bool bBlock) {
-    for (;;) {
-      int nListen;
-      {
-        std::lock_guard<std::mutex> g(e.lock);
-        if (e.nConn >= 0) return ERROR_SUCCESS;
-        nListen = dup(e.nListen);
-      }
-      if (nListen < 0) return WinErrorFromHost(errno);
-      int fd = accept4(nListen, nullptr, nullptr, SOCK_CLOEXEC);
-      int nAcceptErrno = errno;
-      if (fd < 0 && (nAcceptErrno == EAGAIN || nAcceptErrno == EWOULDBLOCK || nAcceptErrno == EINTR) && bBlock) {
-        DWORD dwWait = WaitReadable(nListen, nCancel, -1);
-        close(nListen);
-        if (dwWait != ERROR_SUCCESS) return dwWait;
-        continue;
-      }
-      close(nListen);
-      if (fd < 0) {
-        if (nAcceptErrno == EAGAIN || nAcceptErrno == EWOULDBLOCK) return ERROR_IO_PENDING;
-        return nAcceptErrno == EINVAL ? DWORD(ERROR_OPERATION_ABORTED) : WinErrorFromHost(nAcceptErrno);
-      }
-      ClientIdentity id = ReadHello(fd);
-      std::lock_guard<std::mutex> g(e.lock);
-      e.nConn = fd;
-      e.client = id;
-      e.bListening = false;
-      e.bPeerGone = false;
-      return ERROR_SUCCESS;
-    }
   }
 
 private:
