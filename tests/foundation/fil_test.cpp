@@ -130,9 +130,27 @@ TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
     int nAccess;
   } rules[] = {{P("\\data\\x"), FOLDER_ACCESS_SHARED},       {P("\\DATAX"), FOLDER_ACCESS_INHERIT},
                {P("\\Setup\\ADMIN\\y"), FOLDER_ACCESS_PRIVATE}, {P("\\DATA\\sfx"), FOLDER_ACCESS_INHERIT},
-               {"C:\\TEMP\\_wq_lumI.tm~a00001\\", FOLDER_ACCESS_SHARED}, {kProduct, FOLDER_ACCESS_INHERIT},
+               {"C:\\TEMP\\_wq_lumI.tm~a00001\\", FOLDER_ACCESS_INHERIT}, {kProduct, FOLDER_ACCESS_INHERIT},
                {"C:\\TEMP", FOLDER_ACCESS_INHERIT}};
   for (const auto &r : rules) EXPECT_EQ(ZoneFolderAccess(r.strFolder.c_str(), m_zones), r.nAccess) << r.strFolder;
+}
+
+// The run folder (and what the run makes in it) gets no entry for every user: another user
+// could otherwise swap a downloaded file between its check and its move into the program folder.
+TEST_F(FilHelperTest, TheRunFolderKeepsItsParentsAccess) {
+  UseProductZones();
+  m_zones.strRun = "C:\\WINDOWS\\TEMP\\_wq_lumI.tm~a00001";
+  ASSERT_EQ(filCreatePath((m_zones.strRun + "\\sub").c_str(), nullptr), (DWORD)ERROR_SUCCESS);
+  EXPECT_TRUE(EveryoneEntries(m_zones.strRun).empty());
+  EXPECT_TRUE(EveryoneEntries(m_zones.strRun + "\\sub").empty());
+  PutFile((m_zones.strRun + "\\onefile").c_str(), "checked download");
+  ASSERT_TRUE(W32SetUserAccount("bob", FALSE));
+  W32SetProcessIdentity("bob", 1);
+  const std::string strChecked = m_zones.strRun + "\\onefile";
+  EXPECT_EQ(CreateFileA(strChecked.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileA(strChecked.c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }
 
 TEST_F(FilHelperTest, WritabilityRetriesAndShareModes) {

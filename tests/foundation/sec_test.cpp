@@ -107,7 +107,9 @@ TEST_F(SecHelperTest, MissingEntryPointsGive182) {
 
 TEST_F(SecHelperTest, AccountRights) {
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
-  EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), 0u);  // left alone
+  // An account that does not exist gets nothing, and that is no success.
+  EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), (DWORD)ERROR_NONE_MAPPED);
+  EXPECT_EQ(Rights("no such account"), std::vector<std::u16string>{u"<no account>"});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);
   EXPECT_EQ(Rights("svcuser"), std::vector<std::u16string>{u"SeServiceLogonRight"});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);  // held already: unchanged
@@ -140,6 +142,7 @@ TEST_F(SecHelperTest, AccountRights) {
   EXPECT_TRUE(EqualSid(pSid, sid));
   EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, pSid));
   EXPECT_FALSE(secGetAccountSid(nullptr, "no such account", &pSid));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NONE_MAPPED);
 }
 
 TEST_F(SecHelperTest, Privileges) {
