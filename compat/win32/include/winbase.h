@@ -424,6 +424,12 @@ W32API_FN BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD A
 W32API_FN BOOL WINAPI AddAccessDeniedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
                                            PSID pSid);
 W32API_FN void WINAPI MapGenericMask(PDWORD AccessMask, PGENERIC_MAPPING GenericMapping);
+/* The access a descriptor (with owner and group) grants an impersonation token (TOKEN_QUERY,
+   any level); *AccessStatus tells whether all of DesiredAccess (generic rights mapped
+   already: ERROR_GENERIC_NOT_MAPPED otherwise; MAXIMUM_ALLOWED: whatever is granted) is. */
+W32API_FN BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE ClientToken, DWORD DesiredAccess,
+                                  PGENERIC_MAPPING GenericMapping, PPRIVILEGE_SET PrivilegeSet,
+                                  LPDWORD PrivilegeSetLength, LPDWORD GrantedAccess, LPBOOL AccessStatus);
 W32API_FN BOOL WINAPI SetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
                                        PSECURITY_DESCRIPTOR pSecurityDescriptor);
 W32API_FN BOOL WINAPI GetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION RequestedInformation,

@@ -115,6 +115,7 @@
 #define ERROR_NO_SUCH_USER 1317
 #define ERROR_BAD_TOKEN_TYPE 1349
 #define ERROR_CANNOT_IMPERSONATE 1368
+#define ERROR_GENERIC_NOT_MAPPED 1360
 
 /* Named pipes, asynchronous I/O, terminal sessions and window stations. */
 #define ERROR_SEM_TIMEOUT 121
@@ -129,6 +130,7 @@
 #define ERROR_IO_PENDING 997
 #define ERROR_NOT_FOUND 1168
 #define ERROR_BUSY 170
+#define ERROR_FILE_TOO_LARGE 223
 #define ERROR_WRITE_FAULT 29
 
 /* Text, locales, environment, time, system messages and data protection. */

@@ -12,6 +12,8 @@
 //   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
 //                       READY and keeps the instance until the named event STOP (or 20 s);
 //                       ends with the error of the creation (0 when it worked)
+//   pipeadd NAME        creates an instance of the pipe (not as its first) and ends with the error
+//                       of the creation (0 when it worked)
 #include <windows.h>
 
 #include <stdio.h>
@@ -87,6 +89,12 @@ int PipeCall(const std::string &strName, const std::string &strText) {
   return 0;
 }
 
+int PipeAdd(const std::string &strName) {
+  HANDLE hPipe = CreateNamedPipeA(PipePath(strName).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                                  PIPE_UNLIMITED_INSTANCES, 4096, 4096, 1000, nullptr);
+  return hPipe == INVALID_HANDLE_VALUE ? int(GetLastError()) : 0;
+}
+
 int PipeHold(const std::string &strName, const std::string &strReady, const std::string &strStop) {
   std::string strPath = PipePath(strName);
   HANDLE hPipe = CreateNamedPipeA(strPath.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
@@ -104,7 +112,7 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   static const char *const kCommands[] = {"record", "exit",  "exitprocess", "mutex",   "holdexit",
-                                          "wait",   "sleep", "pipecall",    "pipehold"};
+                                          "wait",   "sleep", "pipecall",    "pipehold", "pipeadd"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -132,6 +140,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   }
   if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
   if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
+  if (w[0] == "pipeadd" && w.size() == 2) return PipeAdd(w[1]);
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
     return 0;

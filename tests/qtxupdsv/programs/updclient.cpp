@@ -1,0 +1,76 @@
+// A client of the update service for the tests, run as the user a test chooses:
+//   updclient REQUEST REPLY [callnamedpipe]
+// sends the bytes of the host file REQUEST as one message to "\\.\pipe\qtxUpdSv" and writes the
+// answer to the host file REPLY.  It opens the pipe for reading and writing messages at the
+// identification level, in message mode, and transacts; with "callnamedpipe" it uses
+// CallNamedPipeA instead.  Ends with 0, or with the Windows error of the failed step.
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Words(const char *psz) {
+  std::vector<std::string> words;
+  std::string str;
+  for (; *psz; ++psz) {
+    if (*psz == ' ') {
+      if (!str.empty()) words.push_back(str);
+      str.clear();
+    } else {
+      str += *psz;
+    }
+  }
+  if (!str.empty()) words.push_back(str);
+  return words;
+}
+
+bool ReadAll(const std::string &strPath, std::vector<char> *pData) {
+  FILE *f = fopen(strPath.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) pData->insert(pData->end(), buf, buf + n);
+  fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
+  std::vector<std::string> args = Words(lpCmdLine);
+  if (args.size() < 2) return 87;
+  std::vector<char> request;
+  if (!ReadAll(args[0], &request)) return 2;
+  char reply[260];
+  DWORD nRead = 0;
+  const char kPipe[] = "\\\\.\\pipe\\qtxUpdSv";
+  if (args.size() > 2 && args[2] == "callnamedpipe") {
+    if (!CallNamedPipeA(kPipe, request.data(), DWORD(request.size()), reply, sizeof reply, &nRead, 60000))
+      return int(GetLastError());
+  } else {
+    // Every instance busy: wait for a free one, as CallNamedPipeA does.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int nTry = 0; nTry < 10 && h == INVALID_HANDLE_VALUE; ++nTry) {
+      h = CreateFileA(kPipe, GENERIC_READ | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                      SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+      if (h == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeA(kPipe, 60000))) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    DWORD dwMode = PIPE_READMODE_MESSAGE;
+    BOOL bOk = SetNamedPipeHandleState(h, &dwMode, nullptr, nullptr) &&
+               TransactNamedPipe(h, request.data(), DWORD(request.size()), reply, sizeof reply, &nRead, nullptr);
+    DWORD dwError = GetLastError();
+    CloseHandle(h);
+    if (!bOk) return int(dwError);
+  }
+  FILE *f = fopen(args[1].c_str(), "wb");
+  if (!f) return 5;
+  fwrite(reply, 1, nRead, f);
+  fclose(f);
+  return 0;
+}

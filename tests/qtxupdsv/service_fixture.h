@@ -1,0 +1,203 @@
+// A machine with the product installed, the update service's worker running in the test process
+// as the local system, and clients that are other processes of users of the machine.
+#ifndef TESTS_QTXUPDSV_SERVICE_FIXTURE_H
+#define TESTS_QTXUPDSV_SERVICE_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <windows.h>
+#include <w32layer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+#include "service.h"
+#include "toolkit.h"
+
+// One run of the stand-in setup program (a line of C:\fakesetup\runs.txt).
+struct FakeRun {
+  std::string strArguments, strModule, strUser, strDesktop;
+  DWORD dwSize = 0, dwSession = 99;
+};
+
+// The product's folders on the test machine.
+constexpr const char kProductFolder[] = "C:\\Program Files\\tovak! Antivirus";
+constexpr const char kSetupFolder[] = "C:\\Program Files\\tovak! Antivirus\\setup";
+
+class UpdateServiceTest : public ::testing::Test {
+protected:
+
+  void SetUp() override {
+    char szTemplate[] = "/tmp/qtxupdsv-test-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    m_strRoot = szTemplate;
+    m_strMachine = m_strRoot + "/machine";
+    W32Profile profile;
+    ASSERT_TRUE(W32FindNamedProfile("XP", &profile));
+    ASSERT_TRUE(W32CreateMachine(m_strMachine.c_str(), &profile));
+    setenv("W32_MACHINE", m_strMachine.c_str(), 1);
+    W32ReloadMachine();
+    ASSERT_TRUE(W32SetUserAccount("alice", FALSE));
+    ASSERT_TRUE(W32LogonSession("alice", 2));
+    W32SetProcessIdentity("SYSTEM", 0);
+    InstallProduct("");
+    std::filesystem::create_directories(DriveC("fakesetup"));
+    std::string strErr;
+    ASSERT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &m_key, &strErr)) << strErr;
+    PutSignedFakeSetup(Host(std::string(kSetupFolder) + "\\setup.ovr"));
+    PutSignedFakeSetup(Host(std::string(kSetupFolder) + "\\tovak.setup"));
+  }
+
+  void TearDown() override {
+    if (m_bRunning) StopService();
+    W32SetProcessIdentity(nullptr, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(m_strRoot, ec);
+    unsetenv("W32_MACHINE");
+    W32ReloadMachine();
+  }
+
+  // The product's registry key (an OEM id names its own) and its setup folder.
+  void InstallProduct(const std::string &strOem) {
+    std::string strKey = "Software\\Brenn Software\\Tovak\\" + (strOem.empty() ? std::string() : strOem + "\\") + "4.0";
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    DWORD dwVersion = 342;
+    RegSetValueExA(hKey, "SetupVersion", 0, REG_DWORD, reinterpret_cast<BYTE *>(&dwVersion), sizeof dwVersion);
+    RegSetValueExA(hKey, "Tovak4ProgramFolder", 0, REG_SZ, reinterpret_cast<const BYTE *>(kProductFolder),
+                   DWORD(strlen(kProductFolder) + 1));
+    RegCloseKey(hKey);
+    ASSERT_TRUE(CreateDirectoryA(kProductFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(kSetupFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+
+  // The signed stand-in setup program at a host path; its size.
+  DWORD PutSignedFakeSetup(const std::string &strHost) {
+    std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
+    std::filesystem::copy_file(UPD_FAKE_SETUP, strHost, std::filesystem::copy_options::overwrite_existing);
+    std::string strErr;
+    EXPECT_TRUE(toolkit::SignPackageFile(strHost, m_key, &strErr)) << strErr;
+    return DWORD(std::filesystem::file_size(strHost));
+  }
+
+  void StartService() {
+    ASSERT_TRUE(OnServiceStart());
+    m_bRunning = true;
+    for (int i = 0; i < 500 && !WaitNamedPipeA(UPDSV_PIPE_NAME, 10); ++i) usleep(10000);
+    ASSERT_TRUE(WaitNamedPipeA(UPDSV_PIPE_NAME, 10)) << GetLastError();
+  }
+
+  // Stops the worker as the service library would; the run callback's result.
+  DWORD StopService() {
+    m_bRunning = false;
+    OnServiceStop();
+    return OnServiceRun();
+  }
+
+  // The bytes of a request.
+  static std::string RequestBytes(const std::string &strProgram, const std::string &strCommandLine,
+                                  const std::string &strSession = "2") {
+    return strProgram + '\0' + strCommandLine + '\0' + strSession + '\0' + '\0';
+  }
+  // A request the setup-interface library sends for a program with its arguments.
+  static std::string LibraryRequest(const std::string &strProgram, const std::string &strArguments) {
+    return RequestBytes(strProgram, "\"" + strProgram + "\" " + strArguments);
+  }
+
+  // Runs a program of the machine as a user with w32run; its exit code (0xFFFFFFFF when it did
+  // not run).
+  DWORD RunAs(const std::string &strOptions, const std::string &strProgram, const std::string &strArgs) {
+    std::string strCmd = "W32_MACHINE='" + m_strMachine + "' '" + UPD_RUN_TOOL + "' " + strOptions + " '" + strProgram +
+                         "' " + strArgs + " 2>&1";
+    FILE *f = popen(strCmd.c_str(), "r");
+    if (!f) return 0xFFFFFFFF;
+    std::string strOut;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) strOut.append(buf, n);
+    pclose(f);
+    unsigned int dwCode = 0xFFFFFFFF;
+    size_t nAt = strOut.rfind("exit code: 0x");
+    if (nAt == std::string::npos || sscanf(strOut.c_str() + nAt, "exit code: 0x%x", &dwCode) != 1) {
+      ADD_FAILURE() << strOut;
+      return 0xFFFFFFFF;
+    }
+    return dwCode;
+  }
+
+  // Sends request bytes from a client process; the client's exit code (0: *pReply holds the
+  // answer).
+  DWORD Request(const std::string &strBytes, std::string *pReply, const std::string &strOptions = "--user alice --session 2",
+                const std::string &strClientArgs = "") {
+    static int s_nRequest = 0;
+    std::string strIn = m_strRoot + "/request" + std::to_string(++s_nRequest) + ".bin";
+    std::string strOut = m_strRoot + "/reply" + std::to_string(s_nRequest) + ".bin";
+    WriteHost(strIn, strBytes);
+    DWORD dwCode = RunAs(strOptions, UPD_CLIENT, strIn + " " + strOut + " " + strClientArgs);
+    if (pReply) *pReply = ReadHost(strOut);
+    return dwCode;
+  }
+
+  // A reply's result and code as the library reads them.
+  static std::string Reply(DWORD dwResult, DWORD dwCode) {
+    char sz[PIPE_REPLY_SIZE];
+    FormatPipeReply(dwResult, dwCode, sz);
+    return std::string(sz, PIPE_REPLY_SIZE);
+  }
+
+  std::vector<FakeRun> Runs() const {
+    std::vector<FakeRun> runs;
+    std::istringstream in(ReadHost(DriveC("fakesetup/runs.txt")));
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+      std::vector<std::string> f;
+      std::string strField;
+      std::istringstream fields(strLine);
+      while (std::getline(fields, strField, '|')) f.push_back(strField);
+      if (f.size() < 6) continue;
+      FakeRun r;
+      r.strArguments = f[0];
+      r.strModule = f[1];
+      r.dwSize = DWORD(strtoul(f[2].c_str(), nullptr, 10));
+      r.strUser = f[3];
+      r.dwSession = DWORD(strtoul(f[4].c_str(), nullptr, 10));
+      r.strDesktop = f[5];
+      runs.push_back(r);
+    }
+    return runs;
+  }
+
+  // Host path of a path on drive C: of the machine ("C:\x\y" or "x/y").
+  std::string Host(const std::string &strWindows) const {
+    std::string str = strWindows.compare(0, 3, "C:\\") == 0 ? strWindows.substr(3) : strWindows;
+    for (char &c : str)
+      if (c == '\\') c = '/';
+    return DriveC(str);
+  }
+  std::string DriveC(const std::string &strRel) const { return m_strMachine + "/drive_c/" + strRel; }
+
+  static void WriteHost(const std::string &strPath, const std::string &strData) {
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out << strData;
+  }
+  static std::string ReadHost(const std::string &strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string m_strRoot, m_strMachine;
+  toolkit::DsaKey m_key;
+  bool m_bRunning = false;
+};
+
+#endif

@@ -1,0 +1,261 @@
+// The update service's worker serving clients that are processes of other users: the session
+// road, the refusals, the pipe's admission, a swapped program, the stop.
+#include "service_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const std::string kTovakSetup = std::string(kSetupFolder) + "\\tovak.setup";
+
+TEST_F(UpdateServiceTest, ALimitedUsersUpdateRunsInHerSessionAndAnswersTheExitCode) {
+  WriteHost(DriveC("fakesetup/exit.txt"), "20000001");
+  DWORD dwSignedSize = DWORD(std::filesystem::file_size(Host(kTovakSetup)));
+  StartService();
+  std::string strReply;
+  // The session the request claims (0) is not the one the program runs in: the client's token says 2.
+  ASSERT_EQ(Request(RequestBytes(kTovakSetup, "\"" + kTovakSetup + "\" /downloadpkgs /noreboot /verysilent", "0"), &strReply),
+            0u);
+  EXPECT_EQ(strReply, std::string("00000000\0" "20000001\0\0", 19));
+  std::vector<FakeRun> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].strArguments, "/downloadpkgs /noreboot /verysilent");
+  EXPECT_EQ(runs[0].strUser, "SYSTEM");
+  EXPECT_EQ(runs[0].dwSession, 2u);
+  EXPECT_EQ(runs[0].strDesktop, "winsta0\\default");
+  // It ran as the service's own copy, which is gone again.
+  EXPECT_EQ(runs[0].strModule.compare(0, 29, "C:\\WINDOWS\\system32\\qtxUpdSv\\"), 0) << runs[0].strModule;
+  EXPECT_EQ(runs[0].dwSize, dwSignedSize);
+  EXPECT_EQ(GetFileAttributesA(runs[0].strModule.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The service's own token keeps its session.
+  DWORD dwSession = 9;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &dwSession));
+  EXPECT_EQ(dwSession, 0u);
+}
+
+TEST_F(UpdateServiceTest, WhenTheSessionRoadFailsTheProgramStillRunsInTheServicesSession) {
+  // A service token without a logon identifier cannot be given the window station.
+  setenv("W32_LOGON_SID", "0", 1);
+  W32SetProcessIdentity("SYSTEM", 0);
+  StartService();
+  std::string strReply;
+  EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/checkupdate /verysilent"), &strReply), 0u);
+  unsetenv("W32_LOGON_SID");
+  EXPECT_EQ(strReply, Reply(PIPE_RESULT_ENDED, 0x20000001));
+  std::vector<FakeRun> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].strUser, "SYSTEM");
+  EXPECT_EQ(runs[0].dwSession, 0u);
+  EXPECT_EQ(runs[0].strDesktop, "WinSta0\\Default");  // the service's own, from its start
+}
+
+TEST_F(UpdateServiceTest, TheServicesFolderIsClosedToUsers) {
+  StartService();
+  std::string strReply;
+  ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply), 0u);
+  ASSERT_EQ(strReply, Reply(PIPE_RESULT_ENDED, 0x20000001));
+  // alice cannot put a file into the folder the service runs its copies from.
+  W32SetProcessIdentity("alice", 2);
+  HANDLE h = CreateFileA("C:\\WINDOWS\\system32\\qtxUpdSv\\run00000000.setup", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD dwError = GetLastError();
+  W32SetProcessIdentity("SYSTEM", 0);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(dwError, (DWORD)ERROR_ACCESS_DENIED);
+}
+
+TEST_F(UpdateServiceTest, RefusedRequestsStartNothingAndSayWhy) {
+  // A signed program outside the setup folder, an unsigned and a tampered one inside it.
+  PutSignedFakeSetup(DriveC("temp/tovak.setup"));
+  std::filesystem::copy_file(UPD_FAKE_SETUP, Host(std::string(kSetupFolder) + "\\tovak01.setup"));
+  std::string strTampered = Host(std::string(kSetupFolder) + "\\tovak02.setup");
+  PutSignedFakeSetup(strTampered);
+  {
+    std::fstream f(strTampered, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('\x5A');
+  }
+  StartService();
+  struct Case {
+    std::string strBytes;
+    std::string strExpected;
+  } kCases[] = {
+      {LibraryRequest("C:\\temp\\tovak.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, ERROR_ACCESS_DENIED)},
+      {LibraryRequest(std::string(kSetupFolder) + "\\tovak01.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, 0)},
+      {LibraryRequest(std::string(kSetupFolder) + "\\tovak02.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, 0)},
+      {LibraryRequest(kTovakSetup, "/downloadpkgs /noreboot /verysilent /savelog C:\\x.log"),
+       Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER)},
+      {LibraryRequest(kTovakSetup, "/uninstall /verysilent"), Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER)},
+      {RequestBytes("", ""), Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER)},
+  };
+  for (const Case &c : kCases) {
+    std::string strReply;
+    ASSERT_EQ(Request(c.strBytes, &strReply), 0u);
+    EXPECT_EQ(strReply, c.strExpected);
+  }
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(UpdateServiceTest, TheServiceAdmitsLocalUsersOnlyAndAnswersOnlyRequests) {
+  StartService();
+  std::string strReply;
+  // A network logon is refused by the pipe itself.
+  EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply, "--user alice --logon network --session 0"),
+            (DWORD)ERROR_ACCESS_DENIED);
+  // The administrator at the console and the local system are let in.
+  EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply, "--user Administrator --session 3"), 0u);
+  EXPECT_EQ(strReply, Reply(PIPE_RESULT_ENDED, 0x20000001));
+  EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply, "--user SYSTEM --session 0"), 0u);
+  // Clients may not open it for GENERIC_WRITE, which would let them add instances.
+  EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply, "--user alice --session 2", "callnamedpipe"),
+            (DWORD)ERROR_ACCESS_DENIED);
+  // An empty message and one longer than the service reads get no answer: the service
+  // disconnects.
+  EXPECT_EQ(Request("", &strReply), (DWORD)ERROR_PIPE_NOT_CONNECTED);
+  EXPECT_EQ(Request(std::string(40000, 'x'), &strReply), (DWORD)ERROR_PIPE_NOT_CONNECTED);
+  // 32768 bytes without a NUL are one (refused) request.
+  EXPECT_EQ(Request(std::string(32768, 'x'), &strReply), 0u);
+  EXPECT_EQ(strReply, Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER));
+  std::vector<FakeRun> runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].dwSession, 3u);
+  EXPECT_EQ(runs[1].dwSession, 0u);
+}
+
+TEST_F(UpdateServiceTest, ProgramSwappedWhileRequestsGoIsNeverRun) {
+  // The setup folder is open to everyone: another user swaps the program back and forth between
+  // the signed one and an unsigned one (the same program with bytes appended) all the time.
+  std::string strSigned = m_strRoot + "/signed", strUnsigned = m_strRoot + "/unsigned";
+  DWORD dwSignedSize = PutSignedFakeSetup(strSigned);
+  std::filesystem::copy_file(UPD_FAKE_SETUP, strUnsigned);
+  { std::ofstream(strUnsigned, std::ios::binary | std::ios::app) << std::string(100, '\x90'); }
+  StartService();
+  std::atomic<bool> bStop{false};
+  std::thread swapper([&] {
+    std::string strTarget = Host(kTovakSetup), strTemp = strTarget + ".new";
+    for (int i = 0; !bStop; ++i) {
+      std::filesystem::copy_file(i % 2 ? strSigned : strUnsigned, strTemp, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::rename(strTemp, strTarget);
+    }
+  });
+  int nRefused = 0, nRan = 0;
+  for (int i = 0; i < 12; ++i) {
+    std::string strReply;
+    ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/refresh /noreboot /verysilent"), &strReply), 0u);
+    if (strReply == Reply(PIPE_RESULT_FAILED, 0)) ++nRefused;
+    else if (strReply == Reply(PIPE_RESULT_ENDED, 0x20000001)) ++nRan;
+    else ADD_FAILURE() << "unexpected reply";
+  }
+  bStop = true;
+  swapper.join();
+  std::vector<FakeRun> runs = Runs();
+  EXPECT_EQ(int(runs.size()), nRan);
+  for (const FakeRun &r : runs) EXPECT_EQ(r.dwSize, dwSignedSize);  // only the signed program ever ran
+  EXPECT_EQ(nRefused + nRan, 12);
+}
+
+TEST_F(UpdateServiceTest, NoOtherProcessCanStandInForThePipe) {
+  // Events every account may set (a NULL list).
+  SECURITY_DESCRIPTOR sd;
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+  HANDLE hReady = CreateEventA(&sa, TRUE, FALSE, "Global\\squat-ready");
+  HANDLE hStop = CreateEventA(&sa, TRUE, FALSE, "Global\\squat-stop");
+  const std::string strHold = "pipehold qtxUpdSv 'Global\\squat-ready' 'Global\\squat-stop'";
+  StartService();
+  // While the service runs, a user can neither add an instance nor make the pipe's first one.
+  EXPECT_EQ(RunAs("--user alice --session 2", UPD_TEST_CHILD, "pipeadd qtxUpdSv"), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RunAs("--user alice --session 2", UPD_TEST_CHILD, strHold), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(StopService(), 0u);
+  EXPECT_FALSE(WaitNamedPipeA(UPDSV_PIPE_NAME, 10));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  // A user who takes the name first: the service does not join her pipe, and ends with the error.
+  ResetEvent(hReady);
+  std::thread squatter([&] { EXPECT_EQ(RunAs("--user alice --session 2", UPD_TEST_CHILD, strHold), 0u); });
+  ASSERT_EQ(WaitForSingleObject(hReady, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(OnServiceStart());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OnServiceRun(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  SetEvent(hStop);
+  squatter.join();
+  CloseHandle(hReady);
+  CloseHandle(hStop);
+}
+
+TEST_F(UpdateServiceTest, StopWhileIdleEndsAtOnceEveryTime) {
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(OnServiceStart());
+    if (i % 2) usleep(1000 * i);  // the stop lands at different points of the server's work
+    auto start = std::chrono::steady_clock::now();
+    OnServiceStop();
+    EXPECT_EQ(OnServiceRun(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+TEST_F(UpdateServiceTest, StopWhileTwoProgramsRunAnswersBothAndLeavesThemRunning) {
+  WriteHost(DriveC("fakesetup/hold"), "");
+  StartService();
+  std::string strReplies[2];
+  DWORD dwCodes[2] = {1, 1};
+  std::thread clients[2];
+  for (int i = 0; i < 2; ++i)
+    clients[i] = std::thread([&, i] { dwCodes[i] = Request(LibraryRequest(kTovakSetup, "/refresh /noreboot"), &strReplies[i]); });
+  // Both programs started: their staged copies are there.
+  for (int i = 0; i < 500; ++i) {
+    int n = 0;
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(DriveC("WINDOWS/system32/qtxUpdSv"), ec))
+      n += e.path().extension() == ".setup";
+    if (n == 2) break;
+    usleep(10000);
+  }
+  EXPECT_EQ(StopService(), 0u);
+  for (int i = 0; i < 2; ++i) {
+    clients[i].join();
+    EXPECT_EQ(dwCodes[i], 0u);
+    EXPECT_EQ(strReplies[i], std::string("00000001\0" "FFFFFFFF\0\0", 19));
+  }
+  EXPECT_TRUE(Runs().empty());
+  // The programs go on and end on their own.
+  std::filesystem::remove(DriveC("fakesetup/hold"));
+  for (int i = 0; i < 500 && Runs().size() < 2; ++i) usleep(10000);
+  EXPECT_EQ(Runs().size(), 2u);
+}
+
+TEST_F(UpdateServiceTest, WindowStationEntriesAreAddedOnce) {
+  StartService();
+  for (int i = 0; i < 2; ++i) {
+    std::string strReply;
+    ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply), 0u);
+    EXPECT_EQ(strReply, Reply(PIPE_RESULT_ENDED, 0x20000001));
+  }
+  HWINSTA hStation = OpenWindowStationA("winsta0", FALSE, READ_CONTROL);
+  ASSERT_NE(hStation, nullptr);
+  SECURITY_INFORMATION si = DACL_SECURITY_INFORMATION;
+  DWORD cb = 0;
+  GetUserObjectSecurity(hStation, &si, nullptr, 0, &cb);
+  std::vector<BYTE> sd(cb);
+  ASSERT_TRUE(GetUserObjectSecurity(hStation, &si, sd.data(), cb, &cb));
+  BOOL bPresent = FALSE, bDefaulted = FALSE;
+  PACL pAcl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(sd.data(), &bPresent, &pAcl, &bDefaulted));
+  ACL_SIZE_INFORMATION info{};
+  ASSERT_TRUE(GetAclInformation(pAcl, &info, sizeof info, AclSizeInformation));
+  // The three entries of a fresh window station, then the two for the service's logon.
+  ASSERT_EQ(info.AceCount, 5u);
+  ACCESS_ALLOWED_ACE *pAce = nullptr;
+  ASSERT_TRUE(GetAce(pAcl, 3, reinterpret_cast<LPVOID *>(&pAce)));
+  EXPECT_EQ(pAce->Header.AceFlags, 0x0B);
+  EXPECT_EQ(pAce->Mask, 0xF0000000u);
+  ASSERT_TRUE(GetAce(pAcl, 4, reinterpret_cast<LPVOID *>(&pAce)));
+  EXPECT_EQ(pAce->Header.AceFlags, 0x04);
+  EXPECT_EQ(pAce->Mask, 0xF037Fu);
+  CloseWindowStation(hStation);
+}
+
+}  // namespace
