@@ -77,6 +77,9 @@ TEST_F(UpdateServiceTest, RefusedRequestsStartNothingAndSayWhy) {
     f.seekp(100);
     f.put('\x5A');
   }
+  // A huge file is not copied at all (a sparse one: it takes no room).
+  std::filesystem::copy_file(UPD_FAKE_SETUP, Host(std::string(kSetupFolder) + "\\tovak03.setup"));
+  std::filesystem::resize_file(Host(std::string(kSetupFolder) + "\\tovak03.setup"), 65 * 1024 * 1024);
   StartService();
   struct Case {
     std::string strBytes;
@@ -85,6 +88,8 @@ TEST_F(UpdateServiceTest, RefusedRequestsStartNothingAndSayWhy) {
       {LibraryRequest("C:\\temp\\tovak.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, ERROR_ACCESS_DENIED)},
       {LibraryRequest(std::string(kSetupFolder) + "\\tovak01.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, 0)},
       {LibraryRequest(std::string(kSetupFolder) + "\\tovak02.setup", "/downloadpkgs /noreboot"), Reply(PIPE_RESULT_FAILED, 0)},
+      {LibraryRequest(std::string(kSetupFolder) + "\\tovak03.setup", "/downloadpkgs /noreboot"),
+       Reply(PIPE_RESULT_FAILED, ERROR_FILE_TOO_LARGE)},
       {LibraryRequest(kTovakSetup, "/downloadpkgs /noreboot /verysilent /savelog C:\\x.log"),
        Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER)},
       {LibraryRequest(kTovakSetup, "/uninstall /verysilent"), Reply(PIPE_RESULT_FAILED, ERROR_INVALID_PARAMETER)},
