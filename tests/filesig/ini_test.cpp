@@ -7,6 +7,7 @@
 #include <share.h>
 #include <w32layer.h>
 
+#include "machine_control.h"
 #include "ini.h"
 #include "support.h"
 
@@ -187,6 +188,7 @@ TEST_F(IniTest, WrittenFileReadsBack) {
 
 // A failed rewrite leaves the file whole and no temporary file behind.
 TEST_F(IniTest, FailedRewriteKeepsTheFile) {
+  NEEDS_MACHINE_CONTROL("a full disk");
   const std::string old = "[S]\r\nk=1\r\nother=2\r\n";
   auto fresh = [&] {
     SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -242,6 +244,7 @@ TEST_F(IniTest, LockedFileIsNotMadeAnew) {
 // Windows 9x has no one-step replace: the writer still puts the new text in place and loses
 // nothing, there as on NT.
 TEST(IniOn9x, RewriteWorksWithoutOneStepReplace) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   const char *pszOld = getenv("W32_MACHINE");
   const std::string oldMachine = pszOld ? pszOld : "";
   std::string folder = oldMachine + "-98";

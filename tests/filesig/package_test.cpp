@@ -7,6 +7,7 @@
 
 #include <w32layer.h>
 
+#include "machine_control.h"
 #include "package.h"
 #include "stream.h"
 #include "support.h"
@@ -124,6 +125,7 @@ TEST(FullPackageStreamTest, ReadsFromMemory) {
 }
 
 TEST_F(PackageTest, WriteOnFullDiskFailsAndLeavesNoFile) {
+  NEEDS_MACHINE_CONTROL("a full disk");
   const std::string content = LcgBytes(10000, 1);
   W32SimulateDiskFull('C', TRUE);
   bool bOk = WriteFullPackage(Path("full.rzk").c_str(), (const BYTE *)content.data(), (DWORD)content.size());

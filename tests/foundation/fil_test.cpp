@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/filutil.h"
 #include "foundation/regutil.h"
 #include "foundation/setuplog.h"
@@ -79,6 +80,7 @@ TEST_F(FilHelperTest, FolderCreation) {
 }
 
 TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
+  NEEDS_MACHINE_CONTROL("another user account");
   UseProductZones();
   ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Brenn Software", nullptr));
   ASSERT_EQ(filCreatePath(P("\\DATA\\LOG").c_str(), nullptr), (DWORD)ERROR_SUCCESS);
@@ -138,6 +140,7 @@ TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
 // The run folder (and what the run makes in it) gets no entry for every user: another user
 // could otherwise swap a downloaded file between its check and its move into the program folder.
 TEST_F(FilHelperTest, TheRunFolderKeepsItsParentsAccess) {
+  NEEDS_MACHINE_CONTROL("another user account");
   UseProductZones();
   m_zones.strRun = "C:\\WINDOWS\\TEMP\\_wq_lumI.tm~a00001";
   ASSERT_EQ(filCreatePath((m_zones.strRun + "\\sub").c_str(), nullptr), (DWORD)ERROR_SUCCESS);
@@ -154,6 +157,7 @@ TEST_F(FilHelperTest, TheRunFolderKeepsItsParentsAccess) {
 }
 
 TEST_F(FilHelperTest, WritabilityRetriesAndShareModes) {
+  NEEDS_MACHINE_CONTROL("the virtual clock");
   PutFile("C:\\locked.dat", "data");
   PutFile("C:\\ro.dat", "data");
   ASSERT_TRUE(SetFileAttributesA("C:\\ro.dat", FILE_ATTRIBUTE_READONLY));
@@ -209,6 +213,7 @@ TEST_F(FilHelperTest, SharedFilesAndDeletionsAtRestart) {
 }
 
 TEST_F(FilHelperTest, TreesAreDeletedWithoutFollowingLinks) {
+  SKIP_UNDER_WINE("it cannot make symbolic links");
   RecordRestartOperations();
   ASSERT_EQ(filCreatePath("C:\\tree\\sub\\deep", nullptr), 0u);
   ASSERT_EQ(filCreatePath("C:\\tree\\empty\\inner", nullptr), 0u);
@@ -250,6 +255,7 @@ TEST_F(FilHelperTest, TreesAreDeletedWithoutFollowingLinks) {
 }
 
 TEST_F(FilHelperTest, LeftoverTemporaryFiles) {
+  SKIP_UNDER_WINE("it cannot make symbolic links");
   ASSERT_EQ(filCreatePath("C:\\dl\\sub", nullptr), 0u);
   ASSERT_EQ(filCreatePath("C:\\elsewhere", nullptr), 0u);
   for (const char *psz : {"dld1.tmp", "x.tmp2", "X.TMP", "tmp.dat", "pending.tmp", "sub\\deep.tmp"})
@@ -299,6 +305,7 @@ TEST_F(FilHelperTest, LineEditsAreByteExact) {
 }
 
 TEST_F(FilHelperTest, DigestsTempNamesAndFreeSpace) {
+  NEEDS_MACHINE_CONTROL("the free space of a drive");
   PutFile("C:\\a.bin", "same bytes");
   PutFile("C:\\b.bin", "same bytes");
   PutFile("C:\\c.bin", "other bytes");

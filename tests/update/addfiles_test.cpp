@@ -71,10 +71,14 @@ public:
 
   // The host path of a Z: path.
   static std::string Host(const std::string &strPath) {
+#ifdef _WIN32
+    return strPath;  // Windows paths are the host's own
+#else
     std::string s = strPath.substr(2);
     for (char &c : s)
       if (c == '\\') c = '/';
     return s;
+#endif
   }
 
   std::string m_strRoot;

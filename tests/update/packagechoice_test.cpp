@@ -2,10 +2,12 @@
 // the server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <w32layer.h>
 
 #include <algorithm>
@@ -215,7 +217,9 @@ TEST_F(PackageChoiceTest, RebuiltChainMatchesNewestContent) {
 TEST_F(PackageChoiceTest, ARebuildWithoutMemoryFailsAndTheProgramGoesOn) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer cannot run under a limit of the address space";
-#endif
+#elif defined(_WIN32)
+  GTEST_SKIP() << "the limit of the address space is set in a forked child (setrlimit)";
+#else
   Install(1);
   std::string strDiff = m_strRoot + "/setup/" + Diff(1);
   fs::copy_file(Server(Diff(1)), strDiff);
@@ -248,6 +252,7 @@ TEST_F(PackageChoiceTest, ARebuildWithoutMemoryFailsAndTheProgramGoesOn) {
   ASSERT_TRUE(WIFEXITED(nStatus)) << "the rebuild ended the process";
   EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "1: rebuilt, 2: the failed allocation was thrown";
   EXPECT_FALSE(fs::exists(Setup(Full(0))));
+#endif
 }
 
 TEST_F(PackageChoiceTest, BrokenLinkFallsBackToFullPackage) {

@@ -11,6 +11,12 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+// The Windows build of the library serves the tests of the Windows build: host paths are
+// Windows paths there, and files are binary.
+#define O_CLOEXEC O_BINARY
+#endif
+
 namespace toolkit {
 
 namespace {
@@ -44,7 +50,11 @@ std::string LayerPath(const std::string &hostPath) {
   for (char &c : s) {
     if (c == '/') c = '\\';
   }
+#ifdef _WIN32
+  return s;
+#else
   return "Z:" + s;
+#endif
 }
 
 bool ReadHostFile(const std::string &path, Bytes *pOut, std::string *pErr) {
@@ -86,6 +96,24 @@ bool ReadHostFile(const std::string &path, Bytes *pOut, std::string *pErr) {
   return true;
 }
 
+#ifdef _WIN32
+bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std::string *pErr, unsigned) {
+  std::string tmp = path + ".tmp";
+  int fd = ::_open(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  bool ok = fd >= 0 && WriteAll(fd, static_cast<const BYTE *>(pData), nLen);
+  if (fd >= 0 && ::_close(fd) != 0) ok = false;
+  if (ok && !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    *pErr = "cannot write " + path + ": error " + std::to_string(GetLastError());
+    ::_unlink(tmp.c_str());
+    return false;
+  }
+  if (!ok) {
+    *pErr = ErrnoText("cannot write", path);
+    ::_unlink(tmp.c_str());
+  }
+  return ok;
+}
+#else
 bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std::string *pErr, unsigned nMode) {
   std::string tmp = path + ".tmp-XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
@@ -112,6 +140,7 @@ bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std:
   }
   return ok;
 }
+#endif
 
 unsigned HostFileMode(const std::string &path, unsigned nDefault) {
   struct stat st;
