@@ -12,6 +12,7 @@ class AdmissionTest : public UpdateServiceTest {
 protected:
   void SetUp() override {
     UpdateServiceTest::SetUp();
+    if (IsSkipped()) return;
     // alice's own folder, and her token as the service sees a client's.
     W32SetProcessIdentity("alice", 2);
     ASSERT_TRUE(CreateDirectoryA("C:\\alicedir", nullptr));
@@ -22,7 +23,7 @@ protected:
     W32SetProcessIdentity("SYSTEM", 0);
   }
   void TearDown() override {
-    CloseHandle(m_hAlice);
+    if (m_hAlice) CloseHandle(m_hAlice);
     UpdateServiceTest::TearDown();
   }
 

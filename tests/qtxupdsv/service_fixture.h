@@ -3,12 +3,10 @@
 #ifndef TESTS_QTXUPDSV_SERVICE_FIXTURE_H
 #define TESTS_QTXUPDSV_SERVICE_FIXTURE_H
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <windows.h>
-#include <w32layer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
+#include "machine_fixture.h"
 #include "protocol.h"
 #include "service.h"
 #include "toolkit.h"
+
+// The clients run as other users of the machine through the layer's w32run, which the Windows
+// build has not: there every test of the fixture is skipped.
+#ifndef UPD_RUN_TOOL
+#define UPD_RUN_TOOL ""
+#define UPD_TEST_CHILD ""
+#endif
 
 // One run of the stand-in setup program (a line of C:\fakesetup\runs.txt).
 struct FakeRun {
@@ -30,19 +37,11 @@ struct FakeRun {
 constexpr const char kProductFolder[] = "C:\\Program Files\\tovak! Antivirus";
 constexpr const char kSetupFolder[] = "C:\\Program Files\\tovak! Antivirus\\setup";
 
-class UpdateServiceTest : public ::testing::Test {
+class UpdateServiceTest : public MachineTest {
 protected:
-
   void SetUp() override {
-    char szTemplate[] = "/tmp/qtxupdsv-test-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    m_strRoot = szTemplate;
-    m_strMachine = m_strRoot + "/machine";
-    W32Profile profile;
-    ASSERT_TRUE(W32FindNamedProfile("XP", &profile));
-    ASSERT_TRUE(W32CreateMachine(m_strMachine.c_str(), &profile));
-    setenv("W32_MACHINE", m_strMachine.c_str(), 1);
-    W32ReloadMachine();
+    MachineTest::SetUp();
+    NEEDS_MACHINE_CONTROL("users of the machine logged on to sessions, the service's own identity");
     ASSERT_TRUE(W32SetUserAccount("alice", FALSE));
     ASSERT_TRUE(W32LogonSession("alice", 2));
     W32SetProcessIdentity("SYSTEM", 0);
@@ -57,10 +56,7 @@ protected:
   void TearDown() override {
     if (m_bRunning) StopService();
     W32SetProcessIdentity(nullptr, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(m_strRoot, ec);
-    unsetenv("W32_MACHINE");
-    W32ReloadMachine();
+    MachineTest::TearDown();
   }
 
   // The product's registry key (an OEM id names its own) and its setup folder.
@@ -181,21 +177,7 @@ protected:
       if (c == '\\') c = '/';
     return DriveC(str);
   }
-  std::string DriveC(const std::string &strRel) const { return m_strMachine + "/drive_c/" + strRel; }
 
-  static void WriteHost(const std::string &strPath, const std::string &strData) {
-    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
-    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-    out << strData;
-  }
-  static std::string ReadHost(const std::string &strPath) {
-    std::ifstream in(strPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  std::string m_strRoot, m_strMachine;
   toolkit::DsaKey m_key;
   bool m_bRunning = false;
 };

@@ -14,21 +14,6 @@
 
 namespace {
 
-std::vector<std::string> Words(const char *psz) {
-  std::vector<std::string> words;
-  std::string str;
-  for (; *psz; ++psz) {
-    if (*psz == ' ') {
-      if (!str.empty()) words.push_back(str);
-      str.clear();
-    } else {
-      str += *psz;
-    }
-  }
-  if (!str.empty()) words.push_back(str);
-  return words;
-}
-
 bool ReadAll(const std::string &strPath, std::vector<char> *pData) {
   FILE *f = fopen(strPath.c_str(), "rb");
   if (!f) return false;
@@ -42,14 +27,14 @@ bool ReadAll(const std::string &strPath, std::vector<char> *pData) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  std::vector<std::string> args = Words(lpCmdLine);
-  if (args.size() < 2) return 87;
+  char szRequest[MAX_PATH] = "", szReply[MAX_PATH] = "", szMode[32] = "";
+  if (sscanf(lpCmdLine, "%259s %259s %31s", szRequest, szReply, szMode) < 2) return 87;
   std::vector<char> request;
-  if (!ReadAll(args[0], &request)) return 2;
+  if (!ReadAll(szRequest, &request)) return 2;
   char reply[260];
   DWORD nRead = 0;
   const char kPipe[] = "\\\\.\\pipe\\qtxUpdSv";
-  if (args.size() > 2 && args[2] == "callnamedpipe") {
+  if (strcmp(szMode, "callnamedpipe") == 0) {
     if (!CallNamedPipeA(kPipe, request.data(), DWORD(request.size()), reply, sizeof reply, &nRead, 60000))
       return int(GetLastError());
   } else {
@@ -68,7 +53,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     CloseHandle(h);
     if (!bOk) return int(dwError);
   }
-  FILE *f = fopen(args[1].c_str(), "wb");
+  FILE *f = fopen(szReply, "wb");
   if (!f) return 5;
   fwrite(reply, 1, nRead, f);
   fclose(f);

@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "handles.h"
 #include "kobjects.h"
+#include "machine/bytelocks.h"
 #include "machine/paths.h"
 
 #include <errno.h>
@@ -120,25 +121,13 @@ uint64_t NewNonce() {
   return s_random();
 }
 
-bool LockByte(int fd, off_t nByte, bool bWait) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = nByte;
-  fl.l_len = 1;
-  int r;
-  do r = fcntl(fd, bWait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-  while (r != 0 && errno == EINTR);
-  return r == 0;
-}
-
 // The instance list of one pipe, held under the pipe's lock while this object lives.
 class PipeFile {
 public:
   static DWORD Lock(const PipeName &name, std::unique_ptr<PipeFile> *pOut) {
     int fd = open(name.strFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return WinErrorFromHost(errno);
-    if (!LockByte(fd, kGuardByte, true)) {
+    if (!LockByte(fd, kGuardByte, F_WRLCK, true)) {
       DWORD dwError = WinErrorFromHost(errno);
       close(fd);
       return dwError;
@@ -151,13 +140,7 @@ public:
 
   // An instance exists in slot i: its owner holds the slot's lock.
   bool Live(uint32_t i) const {
-    if (slots[i].dwState == kSlotFree) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kGuardByte + 1 + i;
-    fl.l_len = 1;
-    return fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    return slots[i].dwState != kSlotFree && ByteHeldElsewhere(m_fd, kGuardByte + 1 + i);
   }
 
   uint32_t LiveCount() const {
@@ -763,7 +746,7 @@ DWORD CreateInstance(const char *pszName, DWORD dwOpenMode, DWORD dwPipeMode, DW
   socklen_t nAddr = SocketAddress(name, nSlot, nNonce, &addr);
   int nSlotLock = open(name.strFile.c_str(), O_RDWR | O_CLOEXEC);
   if (bind(nListen, reinterpret_cast<sockaddr *>(&addr), nAddr) != 0 || listen(nListen, 16) != 0 || nSlotLock < 0 ||
-      !LockByte(nSlotLock, kGuardByte + 1 + nSlot, false)) {
+      !LockByte(nSlotLock, kGuardByte + 1 + nSlot, F_WRLCK, false)) {
     dwError = WinErrorFromHost(errno);
     close(nListen);
     if (nSlotLock >= 0) close(nSlotLock);
