@@ -161,7 +161,7 @@ void AllowForeground(DWORD dwProcessId) {
   typedef BOOL(WINAPI * ALLOWSETFOREGROUNDWINDOW)(DWORD);
   HMODULE hUser = GetModuleHandleA("User32.dll");
   ALLOWSETFOREGROUNDWINDOW pfnAllow =
-      hUser ? reinterpret_cast<ALLOWSETFOREGROUNDWINDOW>(GetProcAddress(hUser, "AllowSetForegroundWindow")) : nullptr;
+      hUser ? (ALLOWSETFOREGROUNDWINDOW)(void *)GetProcAddress(hUser, "AllowSetForegroundWindow") : nullptr;
   if (pfnAllow) pfnAllow(dwProcessId);
 }
 

@@ -57,7 +57,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   for (int i = 0; i < 1500 && GetFileAttributesA(strHold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
   FILE *f = fopen(strRuns.c_str(), "ab");
   if (f) {
-    fprintf(f, "%s|%s|%u|%s|%u|%s\n", lpCmdLine, szModule, dwSize, szUser, dwSession, si.lpDesktop ? si.lpDesktop : "");
+    fprintf(f, "%s|%s|%u|%s|%u|%s\n", lpCmdLine, szModule, unsigned(dwSize), szUser, unsigned(dwSession),
+            si.lpDesktop ? si.lpDesktop : "");
     fclose(f);
   }
   return int(ExitCodeOfRun(nRun));
