@@ -16,11 +16,13 @@ typedef DWORD(WINAPI *SVC_RUN_CALLBACK)(void);
 typedef void(WINAPI *SVC_STOP_CALLBACK)(void);
 typedef void(WINAPI *SVC_NOOP_CALLBACK)(void);
 
+// Returns when the service has stopped: 0, or the Windows error that kept it from running as a
+// service (1063 when the service control manager did not start the program).
 #ifdef __cplusplus
 extern "C" {
 #endif
-DWORD WINAPI svcServiceStart(LPCSTR pszServiceName, SVC_RUN_CALLBACK pfnRun, SVC_STOP_CALLBACK pfnStop,
-                             SVC_STOP_CALLBACK pfnStop2, SVC_START_CALLBACK pfnStart, SVC_NOOP_CALLBACK pfnNoop);
+DWORD svcServiceStart(LPCSTR pszServiceName, SVC_RUN_CALLBACK pfnRun, SVC_STOP_CALLBACK pfnStop,
+                      SVC_STOP_CALLBACK pfnStop2, SVC_START_CALLBACK pfnStart, SVC_NOOP_CALLBACK pfnNoop);
 #ifdef __cplusplus
 }
 #endif
