@@ -802,11 +802,6 @@ DWORD InstanceState(const PipeName &name, bool *pFree, DWORD *pdwDefaultTimeout)
   return bAny ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-template <class T>
-std::shared_ptr<T> PipeOf(HANDLE h, DWORD *pAccess = nullptr) {
-  return ReferenceHandleAs<T>(h, pAccess);
-}
-
 }  // namespace
 
 bool IsPipePath(const char *pszPath) { return HasPipePrefix(pszPath); }
@@ -859,7 +854,7 @@ HANDLE OpenPipeClient(const char *pszPath, DWORD dwDesiredAccess, DWORD dwFlagsA
 }
 
 DWORD PipeClientToken(HANDLE hPipe, std::shared_ptr<Token> *pToken) {
-  std::shared_ptr<PipeServer> p = PipeOf<PipeServer>(hPipe);
+  std::shared_ptr<PipeServer> p = ReferenceHandleAs<PipeServer>(hPipe);
   if (!p) return ERROR_INVALID_HANDLE;
   ClientIdentity id;
   {
@@ -896,15 +891,15 @@ W32API_FN HANDLE WINAPI CreateNamedPipeA(LPCSTR lpName, DWORD dwOpenMode, DWORD 
 }
 
 W32API_FN BOOL WINAPI ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped) {
-  std::shared_ptr<PipeServer> p = PipeOf<PipeServer>(hNamedPipe);
+  std::shared_ptr<PipeServer> p = ReferenceHandleAs<PipeServer>(hNamedPipe);
   if (!p) return WinFail(ERROR_INVALID_HANDLE);
   DWORD dwError = p->Connect(lpOverlapped);
   return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
 }
 
 W32API_FN BOOL WINAPI DisconnectNamedPipe(HANDLE hNamedPipe) {
-  std::shared_ptr<PipeServer> p = PipeOf<PipeServer>(hNamedPipe);
-  if (!p) return WinFail(PipeOf<PipeHandle>(hNamedPipe) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);
+  std::shared_ptr<PipeServer> p = ReferenceHandleAs<PipeServer>(hNamedPipe);
+  if (!p) return WinFail(ReferenceHandleAs<PipeHandle>(hNamedPipe) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);
   DWORD dwError = p->Disconnect();
   return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
 }
@@ -932,7 +927,7 @@ W32API_FN BOOL WINAPI WaitNamedPipeA(LPCSTR lpNamedPipeName, DWORD nTimeOut) {
 
 W32API_FN BOOL WINAPI SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode, LPDWORD, LPDWORD) {
   DWORD dwAccess = 0;
-  std::shared_ptr<PipeHandle> p = PipeOf<PipeHandle>(hNamedPipe, &dwAccess);
+  std::shared_ptr<PipeHandle> p = ReferenceHandleAs<PipeHandle>(hNamedPipe, &dwAccess);
   if (!p) return WinFail(ERROR_INVALID_HANDLE);
   if (!(dwAccess & FILE_WRITE_ATTRIBUTES)) return WinFail(ERROR_ACCESS_DENIED);
   if (!lpMode) return TRUE;
@@ -943,7 +938,7 @@ W32API_FN BOOL WINAPI SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode,
 W32API_FN BOOL WINAPI TransactNamedPipe(HANDLE hNamedPipe, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
                                         DWORD nOutBufferSize, LPDWORD lpBytesRead, LPOVERLAPPED lpOverlapped) {
   DWORD dwAccess = 0;
-  std::shared_ptr<PipeHandle> p = PipeOf<PipeHandle>(hNamedPipe, &dwAccess);
+  std::shared_ptr<PipeHandle> p = ReferenceHandleAs<PipeHandle>(hNamedPipe, &dwAccess);
   if (!p) return WinFail(ERROR_INVALID_HANDLE);
   DWORD nRead = 0;
   DWORD dwError = p->Transact(lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &nRead, lpOverlapped, dwAccess);
@@ -972,7 +967,7 @@ W32API_FN BOOL WINAPI CallNamedPipeA(LPCSTR lpNamedPipeName, LPVOID lpInBuffer, 
 }
 
 W32API_FN BOOL WINAPI GetNamedPipeClientProcessId(HANDLE Pipe, PULONG ClientProcessId) {
-  std::shared_ptr<PipeServer> p = PipeOf<PipeServer>(Pipe);
+  std::shared_ptr<PipeServer> p = ReferenceHandleAs<PipeServer>(Pipe);
   if (!p) return WinFail(ERROR_INVALID_HANDLE);
   if (!ClientProcessId) return WinFail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(p->End()->lock);
