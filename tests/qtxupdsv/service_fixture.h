@@ -8,10 +8,12 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine_control.h"
@@ -54,7 +56,7 @@ protected:
   }
 
   void TearDown() override {
-    if (m_bRunning) StopService();
+    if (m_bRunning) StopWorker();
     W32SetProcessIdentity(nullptr, 0);
     MachineTest::TearDown();
   }
@@ -83,7 +85,7 @@ protected:
     return DWORD(std::filesystem::file_size(strHost));
   }
 
-  void StartService() {
+  void StartWorker() {
     ASSERT_TRUE(OnServiceStart());
     m_bRunning = true;
     for (int i = 0; i < 500 && !WaitNamedPipeA(UPDSV_PIPE_NAME, 10); ++i) usleep(10000);
@@ -91,7 +93,7 @@ protected:
   }
 
   // Stops the worker as the service library would; the run callback's result.
-  DWORD StopService() {
+  DWORD StopWorker() {
     m_bRunning = false;
     OnServiceStop();
     return OnServiceRun();
@@ -139,6 +141,44 @@ protected:
     DWORD dwCode = RunAs(strOptions, UPD_CLIENT, strIn + " " + strOut + " " + strClientArgs);
     if (pReply) *pReply = ReadHost(strOut);
     return dwCode;
+  }
+
+  // Another user swaps the program back and forth between the signed one and an unsigned one
+  // (the same program with bytes appended) while requests for it go: the signed program is the
+  // only one that ever runs.
+  void ExpectSwappedProgramNeverRuns(const std::string &strProgram, int nRequests) {
+    std::string strSigned = m_strRoot + "/signed", strUnsigned = m_strRoot + "/unsigned";
+    DWORD dwSignedSize = PutSignedFakeSetup(strSigned);
+    std::filesystem::copy_file(UPD_FAKE_SETUP, strUnsigned, std::filesystem::copy_options::overwrite_existing);
+    { std::ofstream(strUnsigned, std::ios::binary | std::ios::app) << std::string(100, '\x90'); }
+    std::atomic<bool> bStop{false};
+    std::thread swapper([&] {
+      std::string strTarget = Host(strProgram), strTemp = strTarget + ".new";
+      for (int i = 0; !bStop; ++i) {
+        std::filesystem::copy_file(i % 2 ? strSigned : strUnsigned, strTemp, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(strTemp, strTarget);
+      }
+    });
+    int nRan = 0;
+    for (int i = 0; i < nRequests; ++i) {
+      std::string strReply;
+      EXPECT_EQ(Request(LibraryRequest(strProgram, "/refresh /noreboot /verysilent"), &strReply), 0u);
+      if (strReply == Reply(PIPE_RESULT_ENDED, 0x20000001)) ++nRan;
+      else EXPECT_EQ(strReply, Reply(PIPE_RESULT_FAILED, 0));
+    }
+    bStop = true;
+    swapper.join();
+    std::vector<FakeRun> runs = Runs();
+    EXPECT_EQ(int(runs.size()), nRan);
+    for (const FakeRun &r : runs) EXPECT_EQ(r.dwSize, dwSignedSize);
+  }
+
+  // A copy of a program the service started is in the service's folder.
+  bool StagedCopyExists() const {
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(DriveC("WINDOWS/system32/qtxUpdSv"), ec))
+      if (e.path().extension() == ".setup") return true;
+    return false;
   }
 
   // A reply's result and code as the library reads them.

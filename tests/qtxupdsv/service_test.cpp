@@ -13,7 +13,7 @@ const std::string kTovakSetup = std::string(kSetupFolder) + "\\tovak.setup";
 TEST_F(UpdateServiceTest, ALimitedUsersUpdateRunsInHerSessionAndAnswersTheExitCode) {
   WriteHost(DriveC("fakesetup/exit.txt"), "20000001");
   DWORD dwSignedSize = DWORD(std::filesystem::file_size(Host(kTovakSetup)));
-  StartService();
+  StartWorker();
   std::string strReply;
   // The session the request claims (0) is not the one the program runs in: the client's token says 2.
   ASSERT_EQ(Request(RequestBytes(kTovakSetup, "\"" + kTovakSetup + "\" /downloadpkgs /noreboot /verysilent", "0"), &strReply),
@@ -39,7 +39,7 @@ TEST_F(UpdateServiceTest, WhenTheSessionRoadFailsTheProgramStillRunsInTheService
   // A service token without a logon identifier cannot be given the window station.
   setenv("W32_LOGON_SID", "0", 1);
   W32SetProcessIdentity("SYSTEM", 0);
-  StartService();
+  StartWorker();
   std::string strReply;
   EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/checkupdate /verysilent"), &strReply), 0u);
   unsetenv("W32_LOGON_SID");
@@ -52,7 +52,7 @@ TEST_F(UpdateServiceTest, WhenTheSessionRoadFailsTheProgramStillRunsInTheService
 }
 
 TEST_F(UpdateServiceTest, TheServicesFolderIsClosedToUsers) {
-  StartService();
+  StartWorker();
   std::string strReply;
   ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply), 0u);
   ASSERT_EQ(strReply, Reply(PIPE_RESULT_ENDED, 0x20000001));
@@ -80,7 +80,7 @@ TEST_F(UpdateServiceTest, RefusedRequestsStartNothingAndSayWhy) {
   // A huge file is not copied at all (a sparse one: it takes no room).
   std::filesystem::copy_file(UPD_FAKE_SETUP, Host(std::string(kSetupFolder) + "\\tovak03.setup"));
   std::filesystem::resize_file(Host(std::string(kSetupFolder) + "\\tovak03.setup"), 65 * 1024 * 1024);
-  StartService();
+  StartWorker();
   struct Case {
     std::string strBytes;
     std::string strExpected;
@@ -104,7 +104,7 @@ TEST_F(UpdateServiceTest, RefusedRequestsStartNothingAndSayWhy) {
 }
 
 TEST_F(UpdateServiceTest, TheServiceAdmitsLocalUsersOnlyAndAnswersOnlyRequests) {
-  StartService();
+  StartWorker();
   std::string strReply;
   // A network logon is refused by the pipe itself.
   EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply, "--user alice --logon network --session 0"),
@@ -130,35 +130,8 @@ TEST_F(UpdateServiceTest, TheServiceAdmitsLocalUsersOnlyAndAnswersOnlyRequests) 
 }
 
 TEST_F(UpdateServiceTest, ProgramSwappedWhileRequestsGoIsNeverRun) {
-  // The setup folder is open to everyone: another user swaps the program back and forth between
-  // the signed one and an unsigned one (the same program with bytes appended) all the time.
-  std::string strSigned = m_strRoot + "/signed", strUnsigned = m_strRoot + "/unsigned";
-  DWORD dwSignedSize = PutSignedFakeSetup(strSigned);
-  std::filesystem::copy_file(UPD_FAKE_SETUP, strUnsigned);
-  { std::ofstream(strUnsigned, std::ios::binary | std::ios::app) << std::string(100, '\x90'); }
-  StartService();
-  std::atomic<bool> bStop{false};
-  std::thread swapper([&] {
-    std::string strTarget = Host(kTovakSetup), strTemp = strTarget + ".new";
-    for (int i = 0; !bStop; ++i) {
-      std::filesystem::copy_file(i % 2 ? strSigned : strUnsigned, strTemp, std::filesystem::copy_options::overwrite_existing);
-      std::filesystem::rename(strTemp, strTarget);
-    }
-  });
-  int nRefused = 0, nRan = 0;
-  for (int i = 0; i < 12; ++i) {
-    std::string strReply;
-    ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/refresh /noreboot /verysilent"), &strReply), 0u);
-    if (strReply == Reply(PIPE_RESULT_FAILED, 0)) ++nRefused;
-    else if (strReply == Reply(PIPE_RESULT_ENDED, 0x20000001)) ++nRan;
-    else ADD_FAILURE() << "unexpected reply";
-  }
-  bStop = true;
-  swapper.join();
-  std::vector<FakeRun> runs = Runs();
-  EXPECT_EQ(int(runs.size()), nRan);
-  for (const FakeRun &r : runs) EXPECT_EQ(r.dwSize, dwSignedSize);  // only the signed program ever ran
-  EXPECT_EQ(nRefused + nRan, 12);
+  StartWorker();
+  ExpectSwappedProgramNeverRuns(kTovakSetup, 12);
 }
 
 TEST_F(UpdateServiceTest, NoOtherProcessCanStandInForThePipe) {
@@ -170,11 +143,11 @@ TEST_F(UpdateServiceTest, NoOtherProcessCanStandInForThePipe) {
   HANDLE hReady = CreateEventA(&sa, TRUE, FALSE, "Global\\squat-ready");
   HANDLE hStop = CreateEventA(&sa, TRUE, FALSE, "Global\\squat-stop");
   const std::string strHold = "pipehold qtxUpdSv 'Global\\squat-ready' 'Global\\squat-stop'";
-  StartService();
+  StartWorker();
   // While the service runs, a user can neither add an instance nor make the pipe's first one.
   EXPECT_EQ(RunAs("--user alice --session 2", UPD_TEST_CHILD, "pipeadd qtxUpdSv"), (DWORD)ERROR_ACCESS_DENIED);
   EXPECT_EQ(RunAs("--user alice --session 2", UPD_TEST_CHILD, strHold), (DWORD)ERROR_ACCESS_DENIED);
-  EXPECT_EQ(StopService(), 0u);
+  EXPECT_EQ(StopWorker(), 0u);
   EXPECT_FALSE(WaitNamedPipeA(UPDSV_PIPE_NAME, 10));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   // A user who takes the name first: the service does not join her pipe, and ends with the error.
@@ -204,7 +177,7 @@ TEST_F(UpdateServiceTest, StopWhileIdleEndsAtOnceEveryTime) {
 
 TEST_F(UpdateServiceTest, StopWhileTwoProgramsRunAnswersBothAndLeavesThemRunning) {
   WriteHost(DriveC("fakesetup/hold"), "");
-  StartService();
+  StartWorker();
   std::string strReplies[2];
   DWORD dwCodes[2] = {1, 1};
   std::thread clients[2];
@@ -219,7 +192,7 @@ TEST_F(UpdateServiceTest, StopWhileTwoProgramsRunAnswersBothAndLeavesThemRunning
     if (n == 2) break;
     usleep(10000);
   }
-  EXPECT_EQ(StopService(), 0u);
+  EXPECT_EQ(StopWorker(), 0u);
   for (int i = 0; i < 2; ++i) {
     clients[i].join();
     EXPECT_EQ(dwCodes[i], 0u);
@@ -228,12 +201,12 @@ TEST_F(UpdateServiceTest, StopWhileTwoProgramsRunAnswersBothAndLeavesThemRunning
   EXPECT_TRUE(Runs().empty());
   // The programs go on and end on their own.
   std::filesystem::remove(DriveC("fakesetup/hold"));
-  for (int i = 0; i < 500 && Runs().size() < 2; ++i) usleep(10000);
+  for (int i = 0; i < 2000 && Runs().size() < 2; ++i) usleep(10000);
   EXPECT_EQ(Runs().size(), 2u);
 }
 
 TEST_F(UpdateServiceTest, WindowStationEntriesAreAddedOnce) {
-  StartService();
+  StartWorker();
   for (int i = 0; i < 2; ++i) {
     std::string strReply;
     ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/updateinstlink"), &strReply), 0u);

@@ -7,6 +7,8 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
+//   echo TXT            writes TXT to its standard output
 //   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
 //                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
 //   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
@@ -111,8 +113,9 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit",  "exitprocess", "mutex",   "holdexit",
-                                          "wait",   "sleep", "pipecall",    "pipehold", "pipeadd"};
+  static const char *const kCommands[] = {"record", "exit",     "exitprocess", "mutex",    "holdexit",
+                                          "wait",   "sleep",    "writehandle", "echo",     "pipecall",
+                                          "pipehold", "pipeadd"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -137,6 +140,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     HANDLE h = OpenEventA(SYNCHRONIZE, FALSE, w[1].c_str());
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
+  }
+  if (w[0] == "writehandle" && w.size() == 3) {
+    HANDLE h = (HANDLE)(uintptr_t)strtoull(w[1].c_str(), nullptr, 16);
+    DWORD n = 0;
+    return WriteFile(h, w[2].data(), DWORD(w[2].size()), &n, nullptr) ? 0 : int(GetLastError());
+  }
+  if (w[0] == "echo" && w.size() == 2) {
+    fputs(w[1].c_str(), stdout);
+    return 0;
   }
   if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
   if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);

@@ -55,11 +55,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   DWORD nRun = RunsSoFar(strRuns);
   std::string strHold = std::string(kFolder) + "\\hold";
   for (int i = 0; i < 1500 && GetFileAttributesA(strHold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
-  FILE *f = fopen(strRuns.c_str(), "ab");
-  if (f) {
-    fprintf(f, "%s|%s|%u|%s|%u|%s\n", lpCmdLine, szModule, unsigned(dwSize), szUser, unsigned(dwSession),
-            si.lpDesktop ? si.lpDesktop : "");
-    fclose(f);
+  // One write in append mode, so that runs that end together keep both their lines.
+  char szLine[2048];
+  int n = snprintf(szLine, sizeof szLine, "%s|%s|%u|%s|%u|%s\n", lpCmdLine, szModule, unsigned(dwSize), szUser,
+                   unsigned(dwSession), si.lpDesktop ? si.lpDesktop : "");
+  HANDLE h = CreateFileA(strRuns.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD nWritten = 0;
+    WriteFile(h, szLine, DWORD(n > 0 && n < int(sizeof szLine) ? n : 0), &nWritten, nullptr);
+    CloseHandle(h);
   }
   return int(ExitCodeOfRun(nRun));
 }

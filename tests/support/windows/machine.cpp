@@ -154,6 +154,8 @@ void W32SetProcessLogon(const char *pszUser, DWORD, DWORD) {
   if (pszUser) ControlReached("W32SetProcessLogon", std::string("acting as \"") + pszUser + "\"");
 }
 
+void W32ShutdownServices(void) { ControlReached("W32ShutdownServices", "ending the machine's services"); }
+
 BOOL W32LogonSession(const char *pszUser, DWORD dwSession) {
   return ControlReached("W32LogonSession", std::string("logging \"") + pszUser + "\" on to session " +
                                                std::to_string(dwSession));

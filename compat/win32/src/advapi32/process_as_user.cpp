@@ -67,19 +67,19 @@ struct AnsiText {
 }  // namespace
 
 W32API_FN BOOL WINAPI CreateProcessAsUserA(HANDLE hToken, LPCSTR lpApplicationName, LPSTR lpCommandLine,
-                                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL bInheritHandles,
                                            DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
                                            LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine))
     return WinFail(ERROR_INVALID_PARAMETER);
   return StartAsUser(hToken,
-                     StartFromArguments(lpApplicationName, lpCommandLine, dwCreationFlags, lpEnvironment,
-                                        lpCurrentDirectory, *lpStartupInfo),
+                     StartFromArguments(lpApplicationName, lpCommandLine, bInheritHandles, dwCreationFlags,
+                                        lpEnvironment, lpCurrentDirectory, *lpStartupInfo),
                      lpProcessInformation);
 }
 
 W32API_FN BOOL WINAPI CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
-                                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                                           LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL bInheritHandles,
                                            DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
                                            LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine))
@@ -91,8 +91,11 @@ W32API_FN BOOL WINAPI CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationN
   si.lpDesktop = desktop.Get();
   si.dwFlags = lpStartupInfo->dwFlags;
   si.wShowWindow = lpStartupInfo->wShowWindow;
+  si.hStdInput = lpStartupInfo->hStdInput;
+  si.hStdOutput = lpStartupInfo->hStdOutput;
+  si.hStdError = lpStartupInfo->hStdError;
   return StartAsUser(hToken,
-                     StartFromArguments(application.Get(), commandLine.Get(), dwCreationFlags, lpEnvironment,
-                                        folder.Get(), si),
+                     StartFromArguments(application.Get(), commandLine.Get(), bInheritHandles, dwCreationFlags,
+                                        lpEnvironment, folder.Get(), si),
                      lpProcessInformation);
 }

@@ -32,6 +32,12 @@ struct ProcessStart {
   const char *pszDesktop = nullptr;
   bool bShowWindow = false;
   WORD wShowWindow = 0;
+  std::vector<std::string> handOff;  // further "NAME=value" entries the child's layer takes at start
+  bool bFreshEnvironment = false;    // the child's environment is made anew for its account (services)
+  std::string strOutputFile;         // host file for standard output and error, input from nowhere
+  bool bInheritHandles = false;      // the child gets the inheritable handles (files) at their values
+  bool bStdHandles = false;          // with bInheritHandles: hStd* become its standard input, output, error
+  HANDLE hStd[3] = {nullptr, nullptr, nullptr};
 };
 
 // The token of a process handle's object (this process, or a child it started); null otherwise.
@@ -43,8 +49,9 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi);
 
 // The start CreateProcessA's arguments describe (the texts stay the caller's; the environment
 // block is ANSI, or wide with CREATE_UNICODE_ENVIRONMENT).
-ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, DWORD dwCreationFlags,
-                                LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, const STARTUPINFOA &si);
+ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, BOOL bInheritHandles,
+                                DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                                const STARTUPINFOA &si);
 
 // Command lines with Windows' quoting: an argument list as one line, and one line as the
 // argument list a Windows program's C runtime makes of it.
