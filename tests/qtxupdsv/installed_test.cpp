@@ -74,12 +74,7 @@ TEST_F(InstalledServiceTest, ALimitedUsersUpdateThroughTheRunningService) {
   std::string strReply;
   ASSERT_EQ(Request(LibraryRequest(kTovakSetup, "/downloadpkgs /noreboot /verysilent"), &strReply), 0u);
   EXPECT_EQ(strReply, std::string("00000000\0" "20000001\0\0", 19));
-  std::vector<FakeRun> runs = Runs();
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].strArguments, "/downloadpkgs /noreboot /verysilent");
-  EXPECT_EQ(runs[0].strUser, "SYSTEM");
-  EXPECT_EQ(runs[0].dwSession, 2u);
-  EXPECT_EQ(runs[0].strDesktop, "winsta0\\default");
+  ExpectOneRunInAlicesSession("/downloadpkgs /noreboot /verysilent");
   // A network logon is refused, and so are the requests the library never sends.
   EXPECT_EQ(Request(LibraryRequest(kTovakSetup, "/refresh /noreboot"), &strReply, "--user alice --logon network --session 0"),
             (DWORD)ERROR_ACCESS_DENIED);

@@ -143,6 +143,19 @@ protected:
     return dwCode;
   }
 
+  // The only run so far: the setup program with these switches as the service's account in
+  // alice's session 2, on its interactive desktop.
+  FakeRun ExpectOneRunInAlicesSession(const std::string &strArguments) const {
+    std::vector<FakeRun> runs = Runs();
+    EXPECT_EQ(runs.size(), 1u);
+    if (runs.empty()) return FakeRun();
+    EXPECT_EQ(runs[0].strArguments, strArguments);
+    EXPECT_EQ(runs[0].strUser, "SYSTEM");
+    EXPECT_EQ(runs[0].dwSession, 2u);
+    EXPECT_EQ(runs[0].strDesktop, "winsta0\\default");
+    return runs[0];
+  }
+
   // Another user swaps the program back and forth between the signed one and an unsigned one
   // (the same program with bytes appended) while requests for it go: the signed program is the
   // only one that ever runs.

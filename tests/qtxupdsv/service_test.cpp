@@ -1,6 +1,7 @@
 // The update service's worker serving clients that are processes of other users: the session
 // road, the refusals, the pipe's admission, a swapped program, the stop.
 #include "service_fixture.h"
+#include "userobject_dacl.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,16 +20,11 @@ TEST_F(UpdateServiceTest, ALimitedUsersUpdateRunsInHerSessionAndAnswersTheExitCo
   ASSERT_EQ(Request(RequestBytes(kTovakSetup, "\"" + kTovakSetup + "\" /downloadpkgs /noreboot /verysilent", "0"), &strReply),
             0u);
   EXPECT_EQ(strReply, std::string("00000000\0" "20000001\0\0", 19));
-  std::vector<FakeRun> runs = Runs();
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].strArguments, "/downloadpkgs /noreboot /verysilent");
-  EXPECT_EQ(runs[0].strUser, "SYSTEM");
-  EXPECT_EQ(runs[0].dwSession, 2u);
-  EXPECT_EQ(runs[0].strDesktop, "winsta0\\default");
+  FakeRun run = ExpectOneRunInAlicesSession("/downloadpkgs /noreboot /verysilent");
   // It ran as the service's own copy, which is gone again.
-  EXPECT_EQ(runs[0].strModule.compare(0, 29, "C:\\WINDOWS\\system32\\qtxUpdSv\\"), 0) << runs[0].strModule;
-  EXPECT_EQ(runs[0].dwSize, dwSignedSize);
-  EXPECT_EQ(GetFileAttributesA(runs[0].strModule.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(run.strModule.compare(0, 29, "C:\\WINDOWS\\system32\\qtxUpdSv\\"), 0) << run.strModule;
+  EXPECT_EQ(run.dwSize, dwSignedSize);
+  EXPECT_EQ(GetFileAttributesA(run.strModule.c_str()), INVALID_FILE_ATTRIBUTES);
   // The service's own token keeps its session.
   DWORD dwSession = 9;
   ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &dwSession));
@@ -214,25 +210,11 @@ TEST_F(UpdateServiceTest, WindowStationEntriesAreAddedOnce) {
   }
   HWINSTA hStation = OpenWindowStationA("winsta0", FALSE, READ_CONTROL);
   ASSERT_NE(hStation, nullptr);
-  SECURITY_INFORMATION si = DACL_SECURITY_INFORMATION;
-  DWORD cb = 0;
-  GetUserObjectSecurity(hStation, &si, nullptr, 0, &cb);
-  std::vector<BYTE> sd(cb);
-  ASSERT_TRUE(GetUserObjectSecurity(hStation, &si, sd.data(), cb, &cb));
-  BOOL bPresent = FALSE, bDefaulted = FALSE;
-  PACL pAcl = nullptr;
-  ASSERT_TRUE(GetSecurityDescriptorDacl(sd.data(), &bPresent, &pAcl, &bDefaulted));
-  ACL_SIZE_INFORMATION info{};
-  ASSERT_TRUE(GetAclInformation(pAcl, &info, sizeof info, AclSizeInformation));
+  std::vector<std::pair<BYTE, DWORD>> entries = UserObjectDacl(hStation);
   // The three entries of a fresh window station, then the two for the service's logon.
-  ASSERT_EQ(info.AceCount, 5u);
-  ACCESS_ALLOWED_ACE *pAce = nullptr;
-  ASSERT_TRUE(GetAce(pAcl, 3, reinterpret_cast<LPVOID *>(&pAce)));
-  EXPECT_EQ(pAce->Header.AceFlags, 0x0B);
-  EXPECT_EQ(pAce->Mask, 0xF0000000u);
-  ASSERT_TRUE(GetAce(pAcl, 4, reinterpret_cast<LPVOID *>(&pAce)));
-  EXPECT_EQ(pAce->Header.AceFlags, 0x04);
-  EXPECT_EQ(pAce->Mask, 0xF037Fu);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[3], (std::pair<BYTE, DWORD>(0x0B, 0xF0000000)));
+  EXPECT_EQ(entries[4], (std::pair<BYTE, DWORD>(0x04, 0xF037F)));
   CloseWindowStation(hStation);
 }
 

@@ -1,34 +1,13 @@
 // Window stations and desktops: opening them in the process's session, their security shared
 // by the processes of the machine, and the process's window station.
 #include "process_fixture.h"
+#include "userobject_dacl.h"
 
 #include <sddl.h>
 
 #include <vector>
 
 namespace {
-
-// The entries of an object's DACL as (flags, mask) pairs, read the way the system reads them.
-std::vector<std::pair<BYTE, DWORD>> DaclEntries(HANDLE hObject) {
-  std::vector<std::pair<BYTE, DWORD>> entries;
-  SECURITY_INFORMATION si = DACL_SECURITY_INFORMATION;
-  DWORD cbNeeded = 0;
-  EXPECT_FALSE(GetUserObjectSecurity(hObject, &si, nullptr, 0, &cbNeeded));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
-  std::vector<BYTE> sd(cbNeeded);
-  EXPECT_TRUE(GetUserObjectSecurity(hObject, &si, sd.data(), cbNeeded, &cbNeeded));
-  BOOL bPresent = FALSE, bDefaulted = FALSE;
-  PACL pAcl = nullptr;
-  EXPECT_TRUE(GetSecurityDescriptorDacl(sd.data(), &bPresent, &pAcl, &bDefaulted));
-  ACL_SIZE_INFORMATION info{};
-  if (!pAcl || !GetAclInformation(pAcl, &info, sizeof info, AclSizeInformation)) return entries;
-  for (DWORD i = 0; i < info.AceCount; ++i) {
-    ACCESS_ALLOWED_ACE *pAce = nullptr;
-    if (GetAce(pAcl, i, reinterpret_cast<LPVOID *>(&pAce)))
-      entries.push_back({pAce->Header.AceFlags, pAce->Mask});
-  }
-  return entries;
-}
 
 // Appends an allow entry for Everyone to an object's DACL.
 void AppendEveryone(HANDLE hObject, DWORD dwMask) {
@@ -64,16 +43,16 @@ TEST_F(ProcessTest, SystemChangesTheInteractiveWindowStationOfItsSession) {
   W32SetProcessIdentity("SYSTEM", 0);
   HWINSTA hStation = OpenWindowStationA("winsta0", FALSE, READ_CONTROL | WRITE_DAC);
   ASSERT_NE(hStation, nullptr);
-  std::vector<std::pair<BYTE, DWORD>> before = DaclEntries(hStation);
+  std::vector<std::pair<BYTE, DWORD>> before = UserObjectDacl(hStation);
   ASSERT_EQ(before.size(), 3u);  // SYSTEM, the Administrators, the session's logon
   AppendEveryone(hStation, WINSTA_READATTRIBUTES);
-  std::vector<std::pair<BYTE, DWORD>> after = DaclEntries(hStation);
+  std::vector<std::pair<BYTE, DWORD>> after = UserObjectDacl(hStation);
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(after[3].second, (DWORD)WINSTA_READATTRIBUTES);
   // A new handle, here or in another process, sees the change.
   HWINSTA hAgain = OpenWindowStationA("WINSTA0", FALSE, READ_CONTROL);
   ASSERT_NE(hAgain, nullptr);
-  EXPECT_EQ(DaclEntries(hAgain).size(), 4u);
+  EXPECT_EQ(UserObjectDacl(hAgain).size(), 4u);
   // Without WRITE_DAC the handle cannot change it.
   SECURITY_INFORMATION si = DACL_SECURITY_INFORMATION;
   SECURITY_DESCRIPTOR sd;
@@ -105,7 +84,7 @@ TEST_F(ProcessTest, DesktopsOpenInTheProcessWindowStation) {
   ASSERT_TRUE(SetProcessWindowStation(hOld));
   HDESK hInteractive = OpenDesktopA("Default", 0, FALSE, READ_CONTROL);
   ASSERT_NE(hInteractive, nullptr);
-  EXPECT_EQ(DaclEntries(hInteractive).size(), 3u);  // the other station's desktop is untouched
+  EXPECT_EQ(UserObjectDacl(hInteractive).size(), 3u);  // the other station's desktop is untouched
   EXPECT_TRUE(CloseDesktop(hInteractive));
   EXPECT_TRUE(CloseWindowStation(hService));
 }
@@ -121,7 +100,7 @@ TEST_F(ProcessTest, EachSessionHasItsOwnWindowStationForItsUser) {
   W32SetProcessIdentity("alice", 2);
   HWINSTA hAlice = OpenWindowStationA("WinSta0", FALSE, READ_CONTROL);
   ASSERT_NE(hAlice, nullptr);
-  EXPECT_EQ(DaclEntries(hAlice).size(), 3u);
+  EXPECT_EQ(UserObjectDacl(hAlice).size(), 3u);
   CloseWindowStation(hAlice);
   // A network logon is none of the interactive logons: no access.
   W32SetProcessLogon("alice", 0, LOGON32_LOGON_NETWORK);
