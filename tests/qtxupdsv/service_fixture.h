@@ -76,12 +76,15 @@ protected:
     ASSERT_TRUE(CreateDirectoryA(kSetupFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   }
 
-  // The signed stand-in setup program at a host path; its size.
+  // The signed stand-in setup program at a host path; its size.  It is signed outside the
+  // machine folder, which the layer keeps out of reach of host paths, and copied in.
   DWORD PutSignedFakeSetup(const std::string &strHost) {
-    std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
-    std::filesystem::copy_file(UPD_FAKE_SETUP, strHost, std::filesystem::copy_options::overwrite_existing);
+    const std::string strSigned = m_strRoot + "/signed-fakesetup";
+    std::filesystem::copy_file(UPD_FAKE_SETUP, strSigned, std::filesystem::copy_options::overwrite_existing);
     std::string strErr;
-    EXPECT_TRUE(toolkit::SignPackageFile(strHost, m_key, &strErr)) << strErr;
+    EXPECT_TRUE(toolkit::SignPackageFile(strSigned, m_key, &strErr)) << strErr;
+    std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
+    std::filesystem::copy_file(strSigned, strHost, std::filesystem::copy_options::overwrite_existing);
     return DWORD(std::filesystem::file_size(strHost));
   }
 

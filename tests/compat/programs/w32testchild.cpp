@@ -9,6 +9,8 @@
 //   sleep MS            sleeps, then ends with 0
 //   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
 //   echo TXT            writes TXT to its standard output
+//   open PATH           opens PATH for reading: ends with 0, or with the error that left
+//   create PATH         creates PATH (a new file): ends with 0, or with the error that left
 //   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
 //                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
 //   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
@@ -18,6 +20,7 @@
 //                       of the creation (0 when it worked)
 #include <windows.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,8 +60,6 @@ int Record(const char *pszCmdLine) {
   ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
   char szCwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
-  FILE *f = fopen(pszOut, "wb");
-  if (!f) return 91;
   STARTUPINFOA si;
   GetStartupInfoA(&si);
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
@@ -68,10 +69,16 @@ int Record(const char *pszCmdLine) {
     CheckTokenMembership(nullptr, pNetwork, &bNetwork);
     FreeSid(pNetwork);
   }
-  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n%s\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd,
-          si.lpDesktop ? si.lpDesktop : "", bNetwork ? "network" : "interactive");
-  fclose(f);
-  return 0;
+  // The record is the test's own host file, written with the host's calls: for a program of
+  // the machine every path the layer sees is a Windows path.
+  std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
+                        std::to_string(dwSession) + "\n" + szCwd + "\n" + (si.lpDesktop ? si.lpDesktop : "") + "\n" +
+                        (bNetwork ? "network" : "interactive") + "\n";
+  int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return 91;
+  bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
+  close(fd);
+  return bOk ? 0 : 91;
 }
 
 std::string PipePath(const std::string &strName) { return "\\\\.\\pipe\\" + strName; }
@@ -84,11 +91,11 @@ int PipeCall(const std::string &strName, const std::string &strText) {
                       sizeof szReply, &nRead, 5000))
     return int(GetLastError());
   const char *pszOut = getenv("W32CHILD_OUT");
-  FILE *f = pszOut ? fopen(pszOut, "wb") : nullptr;
-  if (!f) return 91;
-  fwrite(szReply, 1, nRead, f);
-  fclose(f);
-  return 0;
+  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return 91;
+  bool bOk = write(fd, szReply, nRead) == ssize_t(nRead);
+  close(fd);
+  return bOk ? 0 : 91;
 }
 
 int PipeAdd(const std::string &strName) {
@@ -113,14 +120,22 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit",     "exitprocess", "mutex",    "holdexit",
-                                          "wait",   "sleep",    "writehandle", "echo",     "pipecall",
+  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
+                                          "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
                                           "pipehold", "pipeadd"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
   if (w.empty()) return 1;
   if (w[0] == "record") return Record(lpCmdLine);
+  if ((w[0] == "open" || w[0] == "create") && w.size() == 2) {
+    bool bCreate = w[0] == "create";
+    HANDLE h = CreateFileA(w[1].c_str(), bCreate ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           bCreate ? CREATE_NEW : OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    CloseHandle(h);
+    return 0;
+  }
   if (w[0] == "exit" && w.size() == 2) return int(strtoul(w[1].c_str(), nullptr, 16));
   if (w[0] == "exitprocess" && w.size() == 2) ExitProcess(UINT(strtoul(w[1].c_str(), nullptr, 16)));
   if (w[0] == "mutex" && w.size() == 2) {

@@ -1,27 +1,42 @@
 // A client of the update service for the tests, run as the user a test chooses:
 //   updclient REQUEST REPLY [callnamedpipe]
 // sends the bytes of the host file REQUEST as one message to "\\.\pipe\qtxUpdSv" and writes the
-// answer to the host file REPLY.  It opens the pipe for reading and writing messages at the
+// answer to the host file REPLY (the test's own files, reached with the host's calls: for a
+// program of the machine every path the layer sees is a Windows path).  It opens the pipe for reading and writing messages at the
 // identification level, in message mode, and transacts; with "callnamedpipe" it uses
 // CallNamedPipeA instead.  Ends with 0, or with the Windows error of the failed step.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-bool ReadAll(const std::string &strPath, std::vector<char> *pData) {
-  FILE *f = fopen(strPath.c_str(), "rb");
-  if (!f) return false;
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+bool ReadAll(const char *pszPath, std::vector<char> *pData) {
+  int fd = open(pszPath, O_RDONLY | O_BINARY);
+  if (fd < 0) return false;
   char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) pData->insert(pData->end(), buf, buf + n);
-  fclose(f);
-  return true;
+  int n;
+  while ((n = int(read(fd, buf, sizeof buf))) > 0) pData->insert(pData->end(), buf, buf + n);
+  close(fd);
+  return n == 0;
+}
+
+bool WriteAll(const char *pszPath, const char *pData, DWORD nBytes) {
+  int fd = open(pszPath, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0666);
+  if (fd < 0) return false;
+  bool bOk = int(write(fd, pData, nBytes)) == int(nBytes);
+  close(fd);
+  return bOk;
 }
 
 }  // namespace
@@ -53,9 +68,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     CloseHandle(h);
     if (!bOk) return int(dwError);
   }
-  FILE *f = fopen(szReply, "wb");
-  if (!f) return 5;
-  fwrite(reply, 1, nRead, f);
-  fclose(f);
-  return 0;
+  return WriteAll(szReply, reply, nRead) ? 0 : 5;
 }
