@@ -11,6 +11,8 @@
 //   echo TXT            writes TXT to its standard output
 //   open PATH           opens PATH for reading: ends with 0, or with the error that left
 //   create PATH         creates PATH (a new file): ends with 0, or with the error that left
+//   append PATH TEXT    opens PATH with OPEN_ALWAYS for appending and writes TEXT and a line end;
+//                       ends with 0, or with the error that left
 //   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
 //                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
 //   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
@@ -122,7 +124,7 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
                                           "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
-                                          "pipehold", "pipeadd"};
+                                          "pipehold", "pipeadd",  "append"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -164,6 +166,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   if (w[0] == "echo" && w.size() == 2) {
     fputs(w[1].c_str(), stdout);
     return 0;
+  }
+  if (w[0] == "append" && w.size() == 3) {
+    HANDLE h = CreateFileA(w[1].c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    std::string strLine = w[2] + "\n";
+    DWORD n = 0;
+    BOOL bOk = WriteFile(h, strLine.data(), DWORD(strLine.size()), &n, nullptr);
+    DWORD dwError = GetLastError();
+    CloseHandle(h);
+    return bOk ? 0 : int(dwError);
   }
   if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
   if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
