@@ -21,6 +21,7 @@
 #include "../wizard/pages.h"
 #include "product.h"
 #include "setupprocess.h"
+#include "steps.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "../foundation/context.h"
 #include "../foundation/filutil.h"
 #include "../foundation/helperenv.h"
+#include "../foundation/rebootops.h"
 #include "../foundation/regutil.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/textutil.h"
@@ -55,22 +56,14 @@ std::string LoadText(UINT nId, int nSize = 260) {
 
 void ReportRegistryStep() { prgCallback(3, -1, LoadText(IDS_REGISTRY).c_str()); }
 
+
+
+
 // The program files of the selected components.
 BitSet SelectedFiles() {
   BitSet files(PROGRAM_FILE_COUNT);
   g_PackageManager.ComponentsToFiles(files, g_PackageManager.m_Components);
   return files;
-}
-
-std::string ProgramFilePath(int nFile) {
-  const ProgramFileRecord &row = ProgramFileTable[nFile];
-  return Expanded(row.m_pszFolder, row.m_pszName);
-}
-
-// The file name of a program file without its folders.
-std::string FileNameOf(const char *pszName) {
-  const char *pszSlash = strrchr(pszName, '\\');
-  return pszSlash ? pszSlash + 1 : pszName;
 }
 
 void WriteFileType(const char *pszKey, const char *pszDefault, const char *pszContentType) {
@@ -93,17 +86,16 @@ void WriteSkinClass(const char *pszClass, const char *pszDescription, const std:
 // ---- COM servers and shared libraries ----
 
 DWORD SetupProcessWin32::RegisterFiles() {
-  BitSet files = SelectedFiles();
+  const BitSet files = SelectedFiles();
   DWORD dwResult = 0;
-  for (int i = 0; i < PROGRAM_FILE_COUNT; ++i) {
-    if (files.IsBitClear(i)) continue;
-    const ProgramFileRecord &row = ProgramFileTable[i];
-    std::string strPath = ProgramFilePath(i);
+  for (int f = 0; f < PROGRAM_FILE_COUNT; ++f) {
+    if (files.IsBitClear(f)) continue;
+    const ProgramFileRecord &row = ProgramFileTable[f];
+    const std::string strPath = g_PackageManager.ProgramFilePath(f);
     if (row.m_dwFlags & PFFLAG_COM_SERVER) {
-      // A server that is replaced only at the next restart is registered after it, at the
-      // next logon.
-      bool bDefer = HelperIsPendingOnReboot(strPath.c_str());
-      DWORD dw = comRegisterLibrary(strPath.c_str(), bDefer, ("qtx" + FileNameOf(row.m_pszName)).c_str());
+      // A library that is replaced only at the restart registers at the next logon.
+      bool bDefer = filIsPendingOnReboot(strPath.c_str(), PENDING_OWN_LISTS);
+      DWORD dw = comRegisterLibrary(strPath.c_str(), bDefer, (std::string("qtx") + row.m_pszName).c_str());
       if (dw) {
         g_SetupLog.Printf(LOG_MIN, LOGCAT_FILE, "ERROR:Register file: %s, code:0x%08X", strPath.c_str(), dw);
         dwResult = dw;
@@ -125,15 +117,14 @@ DWORD SetupProcessWin32::RegisterFiles() {
 }
 
 DWORD SetupProcessWin32::UnregisterFiles() {
-  BitSet files = SelectedFiles();
-  // An uninstallation takes every selected file off Windows; any other run those of the
-  // components it deselected.
-  bool bUninstall = g_Setup.m_nOperation == INST_OP_UNINSTALL;
-  for (int i = 0; i < PROGRAM_FILE_COUNT; ++i) {
-    if (files.IsBitClear(i) == bUninstall) continue;
-    const ProgramFileRecord &row = ProgramFileTable[i];
-    if (!(row.m_dwFlags & (PFFLAG_COM_SERVER | PFFLAG_SHARED_DLL))) continue;
-    std::string strPath = ProgramFilePath(i);
+  const BitSet files = SelectedFiles();
+  const bool bUninstall = g_Setup.m_nOperation == INST_OP_UNINSTALL;
+  for (int f = 0; f < PROGRAM_FILE_COUNT; ++f) {
+    // An uninstallation takes the selected files off Windows, any other run those a change
+    // deselected.
+    if (files.IsBitClear(f) == bUninstall) continue;
+    const ProgramFileRecord &row = ProgramFileTable[f];
+    const std::string strPath = g_PackageManager.ProgramFilePath(f);
     if (!filExists(strPath.c_str())) continue;
     if (row.m_dwFlags & PFFLAG_COM_SERVER) {
       DWORD dw = comUnregisterLibrary(strPath.c_str());
@@ -144,8 +135,7 @@ DWORD SetupProcessWin32::UnregisterFiles() {
       DWORD dw = regSharedDllRelease(strPath.c_str());
       if (dw)
         g_SetupLog.Printf(LOG_MIN, LOGCAT_FILE, "ERROR:Remove from shared dll: %s, code:0x%08X", strPath.c_str(), dw);
-      else
-        g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "File removed from shared dll: %s", strPath.c_str());
+      else g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "File removed from shared dll: %s", strPath.c_str());
     }
   }
   return 0;

@@ -158,6 +158,9 @@ public:
 // The program's one setup process (defined with the program's other global objects).
 extern SetupProcessPro g_SetupProcess;
 
+// True when a run of the operation that ends with the result saves its settings at its end.
+bool SavesSettingsAtEnd(int nOperation, DWORD dwResult);
+
 // Name of the single-instance mutex on the running system.
 const char *GetInstanceMutexName();
 

@@ -1,10 +1,10 @@
 // Stand-ins for steps that are not part of this setup program yet: the progress window and the
-// pages they open, the package manager's size queries, the update operations and the product's
-// installation, uninstallation, registration and maintenance steps.
+// pages, and the product's installation, uninstallation, registration and maintenance steps.
 //
 // A stand-in for a step that would do work fails with ERROR_CALL_NOT_IMPLEMENTED and logs
 // which step is missing, so that a run that needs it ends with an error instead of claiming
-// the work; the display stand-ins show nothing.  Each goes when the real step is built.
+// the work; where a step has nothing to do for the run's selection its stand-in says so with 0.
+// The display stand-ins show nothing.  Each goes when the real step is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
@@ -21,7 +21,7 @@ DWORD Missing(const char *pszStep) {
 
 }  // namespace
 
-// ---- Progress window, pages and package sizes ----
+// ---- Progress window and pages ----
 
 void prgStart() {}
 void prgEnd(bool) {}
@@ -30,15 +30,6 @@ bool prgEnableCancel(bool) { return false; }
 void prgShowWindow(bool) {}
 void dlgFinish(int *, const char *, const char *, const char *, bool) {}
 void dlgChangeComponents(int *, BitSet &, BitSet &) {}
-ULONGLONG SelectedDownloadSize(int) { return 0; }
-bool ArePartsInstallable() { return false; }
-
-// ---- Update operations ----
-
-DWORD SetupProcess::LoadInfo(bool, bool) { return Missing("SetupProcess::LoadInfo"); }
-DWORD SetupProcess::LoadInfoWithFailover() { return Missing("SetupProcess::LoadInfoWithFailover"); }
-DWORD SetupProcess::CheckUpdate() { return Missing("SetupProcess::CheckUpdate"); }
-DWORD SetupProcess::UpdateGetPackages() { return Missing("SetupProcess::UpdateGetPackages"); }
 
 // ---- Wizard pages ----
 // Outside the wizard mode a page shows nothing and leaves its result as it is; in the wizard
@@ -72,8 +63,5 @@ void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"
 void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
 void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }
 
-// ---- Installation and uninstallation sequences ----
 
-DWORD SetupProcessWin32Tovak::InstallPackages() { return Missing("SetupProcessWin32Tovak::InstallPackages"); }
-DWORD SetupProcessWin32Tovak::RegisterComponents() { return Missing("SetupProcessWin32Tovak::RegisterComponents"); }
 

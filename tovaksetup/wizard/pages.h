@@ -31,7 +31,5 @@ void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts);
 void dlgInstallInfo(int *pnResult);
 // The maintenance page: sets the operation the user chose.
 void dlgMaintenance(int *pnResult);
-// The proxy settings page (5052 Next, 2 Cancel; outside the wizard mode the result stays).
-void dlgProxySettings(int *pnResult);
 
 #endif

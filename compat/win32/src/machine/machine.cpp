@@ -344,6 +344,9 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
   }
   MakeNtSystemFiles(strFolder, p);
   CopySystemPrograms(strFolder, p);
+  // The system's own libraries, as files of that Windows version.
+  std::string strSystem = MakeWindowsFolder(strFolder, p.szSystemDir);
+  if (!strSystem.empty()) WriteSystemLibraryFiles(strSystem, p);
   std::string strPath = strFolder + "/" + kProfileFile;
   std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
   FILE *f = fopen(strTemp.c_str(), "w");
