@@ -16,6 +16,7 @@
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
 #include "../wizard/progress.h"
+#include "installrecords.h"
 #include "mailplugins.h"
 #include "product.h"
 #include "services.h"
@@ -31,10 +32,6 @@ const UINT IDS_INI = 2636;                  // "Ini"
 const UINT IDS_SERVICE = 2637;              // "Service"
 const UINT IDS_FINISHING = 2639;            // "Finishing setup"
 const UINT IDS_CONFIGURING_MAIL = 22006;    // "Configuring Mail Protection"
-
-// Files of the program folder that were there before the product's first installation, which
-// the uninstallation leaves alone (a value of the product's key).
-const char kPreservedFilesValue[] = "PreservedFiles";
 
 // The script blocker's registration, and the system's script engines whose default the script
 // blocker took over ("Default Engine" keeps the engine's own).
@@ -62,49 +59,6 @@ std::string LoadText(UINT nId) {
 void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, LoadText(nId).c_str()); }
 
 bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
-
-// At a first installation into a folder that holds files already (the user agreed to it on the
-// destination page), those files are recorded, so that the uninstallation leaves them.  They
-// are listed before anything is installed and recorded once the installation has put its files
-// in place.
-std::vector<std::string> FilesBeforeInstallation() {
-  SGW32P &sg = g_Setup;
-  std::vector<std::string> files;
-  if (sg.m_nOperation == INST_OP_INSTALL && !regValueExists(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), nullptr))
-    filListFiles(sg.m_strProgramPath.c_str(), &files);
-  return files;
-}
-
-void RecordPreservedFiles(const std::vector<std::string> &files) {
-  SGW32P &sg = g_Setup;
-  if (files.empty()) return;
-  std::string strList;
-  for (const std::string &str : files) strList += str + '\0';
-  strList += '\0';
-  HKEY hKey;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, sg.m_strProductKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  RegSetValueExA(hKey, kPreservedFilesValue, 0, REG_MULTI_SZ, (const BYTE *)strList.data(), (DWORD)strList.size());
-  RegCloseKey(hKey);
-  g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "Files of the destination kept at uninstallation: %d", (int)files.size());
-}
-
-std::vector<std::string> ReadPreservedFiles() {
-  std::vector<std::string> files;
-  HKEY hKey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, g_Setup.m_strProductKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-    return files;
-  DWORD cb = 0, dwType = 0;
-  if (RegQueryValueExA(hKey, kPreservedFilesValue, nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS &&
-      dwType == REG_MULTI_SZ) {
-    std::vector<char> vData(cb + 2, '\0');
-    if (RegQueryValueExA(hKey, kPreservedFilesValue, nullptr, &dwType, (BYTE *)vData.data(), &cb) == ERROR_SUCCESS)
-      for (const char *p = vData.data(); *p; p += lstrlenA(p) + 1) files.push_back(p);
-  }
-  RegCloseKey(hKey);
-  return files;
-}
 
 // The script engines get their own defaults back from the script blocker.
 void RestoreScriptEngines() {
@@ -167,10 +121,12 @@ DWORD SetupProcessWin32Tovak::DoInstall(int) {
   shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, true);
   shlDeleteDesktopLink(PRODUCT_OLD_DESKTOP_LINK, false);
 
-  std::vector<std::string> before = FilesBeforeInstallation();
+  std::vector<std::string> before = FilesBeforeFirstInstallation();
+  std::vector<std::string> systemBefore = MissingSystemFiles();
   DWORD dwResult = SetupProcessWin32::DoInstall(0);
   if (dwResult) return dwResult;
   dwResult = RegisterComponents();
+  RecordAddedSystemFiles(systemBefore);
   if (dwResult) return dwResult;
   RecordPreservedFiles(before);
 
@@ -251,6 +207,7 @@ DWORD SetupProcessWin32Tovak::DoUninstall(int) {
   SGW32P &sg = g_Setup;
   // Read before the product's key goes.
   std::vector<std::string> preserved = ReadPreservedFiles();
+  std::vector<std::string> systemFiles = ReadAddedSystemFiles();
 
   SetupProcessWin32::DoUninstall(0);
   RemoveOldSharedDlls();
@@ -271,6 +228,8 @@ DWORD SetupProcessWin32Tovak::DoUninstall(int) {
   else
     filDeleteTreeExcept(sg.m_strProgramPath.c_str(), preserved, true);
   RemoveMakersFolder();
+  // The system folder's files the product added, now that their counts are released.
+  RemoveAddedSystemFiles(systemFiles);
   shlDeleteProgramGroup(PRODUCT_GROUP, true, true);
   shlDeleteDesktopLink(PRODUCT_DESKTOP_LINK, true);
   return dwResult;

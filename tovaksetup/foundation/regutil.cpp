@@ -440,6 +440,8 @@ DWORD shlUnregisterContextMenu(const char *pszHandler, const char *pszClassId) {
   const std::string strHandler = pszHandler;
   regDeleteKeyTree(HKEY_CLASSES_ROOT, ("*\\shellex\\ContextMenuHandlers\\" + strHandler).c_str());
   regDeleteKeyTree(HKEY_CLASSES_ROOT, (strHandler + "\\ShellEx\\ContextMenuHandlers").c_str());
+  // The handler's own class key, which its registration made, goes once nothing else is in it.
+  regDeleteEmptyKeys(HKEY_CLASSES_ROOT, (strHandler + "\\ShellEx").c_str(), 0);
   regDeleteKeyTree(HKEY_CLASSES_ROOT, ("Folder\\shellex\\ContextMenuHandlers\\" + strHandler).c_str());
   regDeleteKeyTree(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + pszClassId).c_str());
   regDeleteValue(HKEY_LOCAL_MACHINE, REG_APPROVED_SHELLEX_KEY, pszClassId);
