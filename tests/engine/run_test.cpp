@@ -141,24 +141,24 @@ TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
 TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
   MakeProductFolders();
   // Without the product and without an operation, a run from a self-extracting package installs;
-  // its pages and steps are not part of the program yet.
-  EXPECT_EQ(Run("/sfx /silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // a folder without the product's packages cannot.
+  EXPECT_EQ(Run("/sfx /silent /updsvcuser svc /updsvcpwd hunter2"), RES_BROKEN_PACKAGE);
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Cmdline: /sfx /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
   EXPECT_FALSE(Contains(strLog, "hunter2"));
   EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Return code: 0x00000078 [This function is not supported on this system.]")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x20000011 [The package is broken.]")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Operating system: WindowsXP ver 5.1, build 2600")) << strLog;
   EXPECT_TRUE(Contains(strLog, "GUID: ")) << strLog;
   // The second log is written at the configured verbosity, which leaves the debug lines out.
   std::string strData = DataLog();
-  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x00000078 [This function is not supported on this system.]"))
+  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x20000011 [The package is broken.]"))
       << strData;
   EXPECT_FALSE(Contains(strData, "Entered SetupProcess::Do")) << strData;
   // A silent run shows its final error.
-  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (20000011)\"")) << Transcript();
 }
 
 TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
