@@ -223,7 +223,7 @@ DWORD SetupProcessWin32Tovak::UnregisterProduct() {
   // Only the product's own event source: the log keeps the sources of other programs, and goes
   // when it has none left.
   regDeleteKeyTree(HKEY_LOCAL_MACHINE, kEventSourceKey);
-  regDeleteEmptyKeys(HKEY_LOCAL_MACHINE, kEventLogKey, 4);
+  regDeleteEmptyKeys(HKEY_LOCAL_MACHINE, kEventLogKey, 3);
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "../foundation/context.h"
 #include "../foundation/filutil.h"
 #include "../foundation/helperenv.h"
+#include "../foundation/rebootops.h"
 #include "../foundation/regutil.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
@@ -197,6 +198,9 @@ int FindProgramFile(const char *pszFolder, const char *pszName) {
 
 DWORD ReadVerifiedProgramFile(int nFile, const char *pszPath, std::string *pstrBytes) {
   if (nFile < 0 || nFile >= PROGRAM_FILE_COUNT) return RES_BAD_SIGNATURE;
+  // A file that this run replaces only at the next restart: its new bytes wait beside it.
+  std::string strReplacement;
+  if (filPendingReplacement(pszPath, &strReplacement)) pszPath = strReplacement.c_str();
   DWORD dw = filReadWholeFile(pszPath, pstrBytes);
   if (dw) return dw;
   BYTE digest[16];

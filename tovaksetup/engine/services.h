@@ -19,8 +19,8 @@ DWORD RemoveResidentDrivers();
 // The row of the program-file table with the folder macro (with its backslash) and name, in
 // any case; -1 when there is none.
 int FindProgramFile(const char *pszFolder, const char *pszName);
-// Reads the program file of the row from the path into *pstrBytes when its bytes are exactly
-// those of the row (its MD5 digest).  Returns 0, RES_BAD_SIGNATURE for other bytes, or the
+// Reads the program file of the row from the path (or from the file that replaces it at the
+// next restart) into *pstrBytes when its bytes are exactly those of the row (its MD5 digest).  Returns 0, RES_BAD_SIGNATURE for other bytes, or the
 // Windows error of reading it.
 DWORD ReadVerifiedProgramFile(int nFile, const char *pszPath, std::string *pstrBytes);
 
