@@ -17,40 +17,13 @@
 
 #include "../compat/net_fixture.h"
 #include "foundation/results.h"
+#include "host_tools.h"
 #include "product_fixture.h"
 
 namespace {
 
 const char kProductKey[] = "Software\\Brenn Software\\Tovak\\4.0";
 const char kUninstallKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tovak!";
-
-// The build folder: TOVAK_BINARY_DIR, else the one this test program lies in (<build>/tests).
-std::string BinaryDir() {
-  if (const char *psz = getenv("TOVAK_BINARY_DIR")) return psz;
-  char szExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-  szExe[n > 0 ? n : 0] = 0;
-  return std::filesystem::path(szExe).parent_path().parent_path().string();
-}
-
-std::string ShellQuote(const std::string &str) {
-  std::string strOut = "'";
-  for (char c : str) strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return strOut + "'";
-}
-
-// Runs a host command; its standard output (and error).
-std::string Command(const std::string &strCommand, int *pnStatus = nullptr) {
-  FILE *f = popen((strCommand + " 2>&1").c_str(), "r");
-  std::string strOut;
-  if (!f) return strOut;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) strOut.append(buf, n);
-  int nStatus = pclose(f);
-  if (pnStatus) *pnStatus = nStatus;
-  return strOut;
-}
 
 // What a person sees of a machine with its tool: the files of drive C:, the registry, the
 // services and drivers.  Lines of the registry export are made whole (a value's continuation
@@ -132,21 +105,10 @@ protected:
     std::string strId = std::to_string(dwVersion) + " " + strServerUrl;
     auto it = s_made.find(strId);
     if (it != s_made.end()) return it->second;
-    static std::string s_strRoot;
-    if (s_strRoot.empty()) {
-      const char *pszBase = getenv("TOVAK_TEST_TMP");
-      std::string strTemplate = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/tsengine-sfx-XXXXXX";
-      if (mkdtemp(&strTemplate[0])) s_strRoot = strTemplate;
-      static struct Cleanup {
-        ~Cleanup() {
-          std::error_code ec;
-          if (!s_strRoot.empty()) std::filesystem::remove_all(s_strRoot, ec);
-        }
-      } s_cleanup;
-    }
+    const std::string &s_strRoot = ScratchFolder();
     std::string strName = std::to_string(s_made.size());
     toolkit::ReleaseOptions opt;
-    opt.outDir = s_strRoot + "/release-" + strName;
+    opt.outDir = s_strRoot + "/sfx-release-" + strName;
     opt.sfxDir = s_strRoot + "/sfx-" + strName;
     opt.version = dwVersion;
     opt.serverUrls = {strServerUrl};
@@ -175,9 +137,9 @@ protected:
 
   Snapshot Look() const {
     Snapshot s;
-    s.files = Lines(Command(ShellQuote(Tool()) + " files " + ShellQuote(m_strMachine)));
-    s.registry = RegistryLines(Command(ShellQuote(Tool()) + " reg export " + ShellQuote(m_strMachine)));
-    s.services = Lines(Command(ShellQuote(Tool()) + " services " + ShellQuote(m_strMachine)));
+    s.files = Lines(HostCommand(ShellQuote(Tool()) + " files " + ShellQuote(m_strMachine)));
+    s.registry = RegistryLines(HostCommand(ShellQuote(Tool()) + " reg export " + ShellQuote(m_strMachine)));
+    s.services = Lines(HostCommand(ShellQuote(Tool()) + " services " + ShellQuote(m_strMachine)));
     return s;
   }
 
@@ -190,7 +152,7 @@ protected:
     std::string strCmd = ShellQuote(BinaryDir() + "/compat/win32/w32run") + " --machine " + ShellQuote(m_strMachine) +
                          (pszUser ? std::string(" --user ") + pszUser : std::string()) + " --cmdline " +
                          ShellQuote(strLine) + " " + ShellQuote(strHost);
-    std::string strOut = Command(strCmd);
+    std::string strOut = HostCommand(strCmd);
     unsigned int nCode = 0;
     size_t nAt = strOut.find("exit code: 0x");
     if (nAt == std::string::npos || sscanf(strOut.c_str() + nAt, "exit code: 0x%x", &nCode) != 1) {
@@ -218,8 +180,8 @@ protected:
     }
     return dwCode;
   }
-  void Restart() const { Command(ShellQuote(Tool()) + " restart " + ShellQuote(m_strMachine)); }
-  std::string Services() const { return Command(ShellQuote(Tool()) + " services " + ShellQuote(m_strMachine)); }
+  void Restart() const { HostCommand(ShellQuote(Tool()) + " restart " + ShellQuote(m_strMachine)); }
+  std::string Services() const { return HostCommand(ShellQuote(Tool()) + " services " + ShellQuote(m_strMachine)); }
   std::string InstallLog() const { return ReadWin("C:\\install.log"); }
 
   // After the uninstallation: what differs from the fresh machine, less what is kept on

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "host_tools.h"
 #include "foundation/results.h"
 #include "md5.h"
 #include "toolkit.h"
@@ -22,21 +23,6 @@ namespace {
 const char kProductKey[] = "Software\\Brenn Software\\Tovak\\4.0";
 const char kProgramFolder[] = "C:\\Program Files\\Brenn Software\\Tovak4";
 const char kProgramHost[] = "Program Files/Brenn Software/Tovak4";
-
-// The build folder: TOVAK_BINARY_DIR, else the one this test program lies in (<build>/tests).
-std::string BinaryDir() {
-  if (const char *psz = getenv("TOVAK_BINARY_DIR")) return psz;
-  char szExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-  szExe[n > 0 ? n : 0] = 0;
-  return std::filesystem::path(szExe).parent_path().parent_path().string();
-}
-
-std::string ShellQuote(const std::string &str) {
-  std::string strOut = "'";
-  for (char c : str) strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return strOut + "'";
-}
 
 std::string ReadFile(const std::string &strPath) {
   std::ifstream in(strPath, std::ios::binary);

@@ -45,18 +45,7 @@ const char *const kScriptEngineKeys[] = {
 // The product's libraries of older versions in the system folder.
 const char *const kOldSharedDlls[] = {"qtxCmnB.dll", "qtxCmnOS.dll", "qtxCmnS.dll", "qtxEngin.dll", "qtxScan.dll"};
 
-std::string Expanded(const char *pszMacro, const char *pszName = nullptr) {
-  std::string str;
-  return g_Setup.ExpandPath(str, pszMacro, pszName);
-}
-
-std::string LoadText(UINT nId) {
-  std::vector<char> v(32768, '\0');
-  g_Setup.GetString(nId, v.data(), (int)v.size(), 0);
-  return v.data();
-}
-
-void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, LoadText(nId).c_str()); }
+void ReportText(UINT nId, int nPosition = -1) { prgCallback(3, nPosition, UiString(nId).c_str()); }
 
 bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
 
@@ -105,7 +94,7 @@ void RemoveMakersFolder() {
   std::string strDefault;
   g_Setup.ExpandPath(strDefault, "%PRGFILES%", "Brenn Software\\Tovak4");
   if (lstrcmpiA(strDefault.c_str(), g_Setup.m_strProgramPath.c_str()) != 0) return;
-  RemoveDirectoryA(Expanded("%PRGFILES%", "Brenn Software").c_str());
+  RemoveDirectoryA(ExpandedPath("%PRGFILES%", "Brenn Software").c_str());
 }
 
 }  // namespace
@@ -114,7 +103,7 @@ void RemoveMakersFolder() {
 
 DWORD SetupProcessWin32Tovak::DoInstall(int) {
   PackageManagerPro &pm = g_PackageManager;
-  pm.m_Components.SetBit(COMP_SYSX, !filExists(Expanded("%SYS%", "OleAcc.dll").c_str()));
+  pm.m_Components.SetBit(COMP_SYSX, !filExists(ExpandedPath("%SYS%", "OleAcc.dll").c_str()));
 
   shlDeleteProgramGroup(PRODUCT_GROUP, true, true);
   shlDeleteProgramGroup(PRODUCT_OLD_GROUP, true, true);
@@ -147,18 +136,18 @@ DWORD SetupProcessWin32Tovak::DoInstall(int) {
 DWORD SetupProcessPro::AfterInstall(int) {
   SGW32P &sg = g_Setup;
   if (!IsNT()) return 0;
-  regSetRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, Expanded("%ROPATH%", "wupDisp.exe").c_str(), nullptr, false,
+  regSetRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, ExpandedPath("%ROPATH%", "wupDisp.exe").c_str(), nullptr, false,
                  true);
   // A question dropped outside the wizard counts as No: there only the administrator decides.
   int nAnswer = dlgMessageBoxId(IDS_BOOT_SCAN_QUESTION, IDS_QUESTION, MB_YESNO, MSGBOX_QUESTION, 0);
   if (nAnswer == IDYES || sg.m_bScheduleBootScan)
-    sysExecute(QuoteProgramPath((Expanded("%ROPATH%", "sched.exe") + " /A:*").c_str()).c_str(), false);
+    sysExecute(QuoteProgramPath((ExpandedPath("%ROPATH%", "sched.exe") + " /A:*").c_str()).c_str(), false);
 
   if (sg.m_nUiMode == UI_WIZARD && IsComponentSelected(COMP_RES_MAI)) {
     ReportText(IDS_CONFIGURING_MAIL);
     bool bCancelWasEnabled = prgEnableCancel(false);
     prgShowWindow(false);
-    sysExecute(QuoteProgramPath(Expanded("%ROPATH%", "wupPopWz.exe").c_str()).c_str(), true);
+    sysExecute(QuoteProgramPath(ExpandedPath("%ROPATH%", "wupPopWz.exe").c_str()).c_str(), true);
     prgShowWindow(true);
     prgEnableCancel(bCancelWasEnabled);
   }
@@ -190,14 +179,14 @@ DWORD SetupProcessPro::UninstallComponentExtras(bool bAll) {
     CloseTrayProgram();
     regDeleteRunValue(HKEY_LOCAL_MACHINE, PRODUCT_RUN_VALUE, false);
     // The tray program may take a moment to end after its message.
-    std::string strTray = Expanded("%ROPATH%", "wupDisp.exe");
+    std::string strTray = ExpandedPath("%ROPATH%", "wupDisp.exe");
     if (filExists(strTray.c_str())) filDeleteRetry(strTray.c_str());
   }
   return 0;
 }
 
 DWORD SetupProcessWin32Tovak::RemoveOldSharedDlls() {
-  for (const char *pszName : kOldSharedDlls) filDeleteShared(Expanded("%SYS%", pszName).c_str(), true, true, false);
+  for (const char *pszName : kOldSharedDlls) filDeleteShared(ExpandedPath("%SYS%", pszName).c_str(), true, true, false);
   return 0;
 }
 

@@ -45,10 +45,7 @@ const int kNoCount = 1000;  // entries searched when a section has no "Count"
 const DWORD kEntryFound = 18;
 const DWORD kEntryReadFailed = 1006;
 
-std::string SetupIniPath() {
-  std::string str;
-  return g_Setup.ExpandPath(str, "%SETUPPATH%", "setup.ini");
-}
+std::string SetupIniPath() { return ExpandedPath("%SETUPPATH%", "setup.ini"); }
 
 std::string WithBackslash(std::string str) {
   if (!str.empty() && *CharPrevA(str.c_str(), str.c_str() + str.size()) != '\\') str += '\\';
@@ -208,11 +205,7 @@ DWORD RemoveExchangeExtension() {
 
 // ---- The mail protection wizard ----
 
-std::string MailWizardShortcutName() {
-  char sz[260] = "";
-  g_Setup.GetString(IDS_MAIL_WIZARD_SHORTCUT, sz, sizeof sz, 0);
-  return sz;
-}
+std::string MailWizardShortcutName() { return UiString(IDS_MAIL_WIZARD_SHORTCUT, 260); }
 
 DWORD CreateMailWizardShortcut() {
   SGW32P &sg = g_Setup;

@@ -36,11 +36,6 @@ const char kProductFolder[] = "Brenn Software\\Tovak4";
 
 const int kPageDestination = 252, kPageLicense = 258, kPageReadme = 259;
 
-std::string Expanded(const char *pszMacro, const char *pszName = nullptr) {
-  std::string str;
-  return g_Setup.ExpandPath(str, pszMacro, pszName);
-}
-
 bool SameFolder(const std::string &a, const std::string &b) {
   return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
@@ -74,9 +69,9 @@ DestinationCheck CheckDestination() {
   SGW32P &sg = g_Setup;
   std::string &strDest = sg.m_strProgramPath;
   bool bWizard = sg.m_nUiMode == UI_WIZARD;
-  std::string strPrograms = Expanded("%PRGFILES%");
+  std::string strPrograms = ExpandedPath("%PRGFILES%");
 
-  bool bBad = IsInFolder(strDest, Expanded("%WINDIR%"));
+  bool bBad = IsInFolder(strDest, ExpandedPath("%WINDIR%"));
   if (!bBad && (strDest.size() < 4 || SameFolder(strDest, strPrograms))) {
     strDest = JoinPath(strDest, kProductFolder);
     if (IsFullPath(strDest)) return DEST_ACCEPTED;

@@ -65,12 +65,6 @@ const ConflictingProduct kConflictingProducts[] = {
     {nullptr, nullptr, nullptr},
 };
 
-std::string LoadText(UINT nId) {
-  std::vector<char> v(32768, '\0');
-  g_Setup.GetString(nId, v.data(), (int)v.size(), 0);
-  return v.data();
-}
-
 bool KeyExists(const char *pszKey) { return regValueExists(HKEY_LOCAL_MACHINE, pszKey, nullptr); }
 
 // Creates the key and, unless it was there already, deletes it again.  Returns the error of
@@ -188,7 +182,7 @@ DWORD TestOtherFirmEdition() {
   std::vector<char> vProduct(32769, '\0');
   regGetString(HKEY_LOCAL_MACHINE, g_Setup.m_strProductKey.c_str(), "Product", vProduct.data(), 32768, false);
   if (lstrcmpiA(vProduct.data(), kOtherFirmEdition) != 0) return 0;
-  std::string strText = LoadText(IDS_OTHER_EDITION);
+  std::string strText = UiString(IDS_OTHER_EDITION);
   dlgMessageBox(strText.c_str(), PRODUCT_NAME, MB_OK, MSGBOX_QUESTION, nullptr);
   return RES_CANNOT_UPDATE;
 }
@@ -248,9 +242,9 @@ DWORD SetupProcessPro::PreInstallTest() {
   std::string strList = ConflictingProductsFound();
   if (!strList.empty()) {
     std::vector<char> vQuestion(32768, '\0');
-    _snprintf(vQuestion.data(), vQuestion.size() - 1, LoadText(IDS_OTHER_ANTIVIRUS).c_str(), strList.c_str());
+    _snprintf(vQuestion.data(), vQuestion.size() - 1, UiString(IDS_OTHER_ANTIVIRUS).c_str(), strList.c_str());
     if (dlgMessageBox(vQuestion.data(), PRODUCT_NAME, MB_YESNO, MSGBOX_QUESTION, nullptr) == IDNO) return RES_USER_CANCEL;
-    std::string strSure = LoadText(IDS_OTHER_ANTIVIRUS_SURE);
+    std::string strSure = UiString(IDS_OTHER_ANTIVIRUS_SURE);
     if (dlgMessageBox(strSure.c_str(), PRODUCT_NAME, MB_YESNO, MSGBOX_QUESTION, nullptr) == IDNO) return RES_USER_CANCEL;
   }
   return 0;

@@ -1,6 +1,9 @@
 // The product's settings that several steps share.
 #include "product.h"
 
+#include <vector>
+
+#include "../foundation/context.h"
 #include "../update/packagemanager.h"
 
 const char *MakerWebAddress(WORD wLanguage) {
@@ -17,3 +20,14 @@ const char *MakerShortcutAddress(WORD wLanguage) {
 }
 
 bool IsComponentSelected(int nComponent) { return !g_PackageManager.m_Components.IsBitClear(nComponent); }
+
+std::string ExpandedPath(const char *pszMacro, const char *pszName) {
+  std::string str;
+  return g_Setup.ExpandPath(str, pszMacro, pszName);
+}
+
+std::string UiString(UINT nId, int nSize) {
+  std::vector<char> v(nSize, '\0');
+  g_Setup.GetString(nId, v.data(), nSize, 0);
+  return v.data();
+}

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // ---- Names and version ----
 
 #define PRODUCT_NAME "tovak! Antivirus"
@@ -68,5 +70,12 @@ enum ProductComponent {
 
 // True when the package manager's selection holds the component.
 bool IsComponentSelected(int nComponent);
+
+// ---- Helpers of the steps ----
+
+// A path macro expanded, with a name joined (SGW32::ExpandPath of the program's context).
+std::string ExpandedPath(const char *pszMacro, const char *pszName = nullptr);
+// A string of the UI language, cut to nSize - 1 bytes; empty when there is none.
+std::string UiString(UINT nId, int nSize = 32768);
 
 #endif

@@ -132,16 +132,9 @@ void WriteKeys(const std::vector<IniKey> &keys, bool bUpdate, bool bForce, const
   }
 }
 
-void ReportIniStep() {
-  char szText[260] = "";
-  g_Setup.GetString(IDS_INI, szText, sizeof(szText), 0);
-  prgCallback(3, -1, szText);
-}
+void ReportIniStep() { prgCallback(3, -1, UiString(IDS_INI, 260).c_str()); }
 
-std::string ProductIniPath() {
-  std::string strFile;
-  return g_Setup.ExpandPath(strFile, "%RWPATH%", "tovak4.ini");
-}
+std::string ProductIniPath() { return ExpandedPath("%RWPATH%", "tovak4.ini"); }
 
 // The position of the first occurrence of the suffix in the name (case-sensitive, never inside
 // a double-byte character), or npos.

@@ -36,11 +36,6 @@ const char kProgram[] = "wupTovak.exe";
 // The file types and their classes, in the order they are written and removed.
 const char *const kFileTypeKeys[] = {".csk", ".qtxs", "qtxsfile", ".qtxcs", "qtxcsfile"};
 
-std::string Expanded(const char *pszMacro, const char *pszName = nullptr) {
-  std::string str;
-  return g_Setup.ExpandPath(str, pszMacro, pszName);
-}
-
 // The system's short form of a path (the path itself when it has none).
 std::string ShortPath(const std::string &strPath) {
   char sz[MAX_PATH];
@@ -48,13 +43,7 @@ std::string ShortPath(const std::string &strPath) {
   return n && n < sizeof sz ? std::string(sz) : strPath;
 }
 
-std::string LoadText(UINT nId, int nSize = 260) {
-  std::vector<char> v(nSize, '\0');
-  g_Setup.GetString(nId, v.data(), nSize, 0);
-  return v.data();
-}
-
-void ReportRegistryStep() { prgCallback(3, -1, LoadText(IDS_REGISTRY).c_str()); }
+void ReportRegistryStep() { prgCallback(3, -1, UiString(IDS_REGISTRY, 260).c_str()); }
 
 
 
@@ -145,7 +134,7 @@ DWORD SetupProcessWin32::UnregisterFiles() {
 
 std::string UninstallCommand() {
   // rundll32 reads a library path with blanks only in double quotes.
-  std::string strLibrary = ShortPath(Expanded("%SETUPPATH%", "instlink.dll"));
+  std::string strLibrary = ShortPath(ExpandedPath("%SETUPPATH%", "instlink.dll"));
   if (strLibrary.find(' ') != std::string::npos) strLibrary = "\"" + strLibrary + "\"";
   std::string strCommand = "rundll32 " + strLibrary + ",RunSetup";
   // The setup-interface library's RunSetup takes the rest of its command line as the OEM id and
@@ -169,14 +158,14 @@ DWORD SetupProcessWin32::WriteUninstallEntry() {
   text("UrlInfoAbout", pszAddress);
   text("UrlUpdateInfo", pszAddress);
   text("InstallLocation", ShortPath(sg.m_strProgramPath));
-  text("InstallSource", ShortPath(Expanded(".")));
+  text("InstallSource", ShortPath(ExpandedPath(".")));
   text("Publisher", PRODUCT_PUBLISHER);
   const char *pszPoint = strchr(PRODUCT_VERSION, '.');
   if (pszPoint) {
     regSetDword(HKEY_LOCAL_MACHINE, szKey, "VersionMajor", (DWORD)atoi(PRODUCT_VERSION), true);
     regSetDword(HKEY_LOCAL_MACHINE, szKey, "VersionMinor", (DWORD)atoi(pszPoint + 1), true);
   }
-  text("DisplayIcon", Expanded("%ROPATH%", kProgram));
+  text("DisplayIcon", ExpandedPath("%ROPATH%", kProgram));
   text("UninstallString", UninstallCommand());
   return 0;
 }
@@ -188,7 +177,7 @@ DWORD SetupProcessWin32Tovak::RegisterFileTypes() {
   ReportRegistryStep();
   sg.WriteProductRegistry();
 
-  std::string strCommand = "\"" + Expanded("%ROPATH%", "wupSimpl.exe") + "\" \"%1\"";
+  std::string strCommand = "\"" + ExpandedPath("%ROPATH%", "wupSimpl.exe") + "\" \"%1\"";
   WriteFileType(".csk", "cskfile", "application/zerezazo-csk");
   WriteFileType(".qtxs", "qtxsfile", "application/tovak-qtxs");
   WriteSkinClass("qtxsfile", "tovak! Skin", strCommand);
@@ -197,7 +186,7 @@ DWORD SetupProcessWin32Tovak::RegisterFileTypes() {
 
   regSetAppPath(sg.m_strProgramPath.c_str(), kProgram, true);
 
-  std::string strMessages = Expanded("%ROPATH%", "qtxRes.dll");
+  std::string strMessages = ExpandedPath("%ROPATH%", "qtxRes.dll");
   regSetString(HKEY_LOCAL_MACHINE, kEventSourceKey, "CategoryMessageFile", strMessages.c_str(), true);
   regSetString(HKEY_LOCAL_MACHINE, kEventSourceKey, "EventMessageFile", strMessages.c_str(), true);
   regSetDword(HKEY_LOCAL_MACHINE, kEventSourceKey, "CategoryCount", 7, true);
@@ -231,8 +220,8 @@ DWORD SetupProcessWin32Tovak::WriteProductLabels() {
   ReportRegistryStep();
   const char *pszKey = g_Setup.m_strProductKey.c_str();
   regSetString(HKEY_LOCAL_MACHINE, pszKey, "Label", PRODUCT_VERSION_LABEL, true);
-  regSetString(HKEY_LOCAL_MACHINE, pszKey, "Tovak4DataFolder", Expanded("%RWPATH%").c_str(), true);
-  regSetString(HKEY_LOCAL_MACHINE, pszKey, "Tovak4SkinFolder", Expanded("%RWPATH%", "Skin").c_str(), true);
+  regSetString(HKEY_LOCAL_MACHINE, pszKey, "Tovak4DataFolder", ExpandedPath("%RWPATH%").c_str(), true);
+  regSetString(HKEY_LOCAL_MACHINE, pszKey, "Tovak4SkinFolder", ExpandedPath("%RWPATH%", "Skin").c_str(), true);
   regSetString(HKEY_LOCAL_MACHINE, pszKey, "Version", PRODUCT_VERSION, true);
   regSetString(HKEY_LOCAL_MACHINE, pszKey, "VersionShort", PRODUCT_VERSION, true);
   return 0;
@@ -243,22 +232,22 @@ DWORD SetupProcessWin32Tovak::WriteProductLabels() {
 DWORD SetupProcessPro::CreateShortcuts() {
   SGW32P &sg = g_Setup;
   const char *pszFolder = sg.m_strProgramPath.c_str();
-  std::string strIcon = Expanded("%ROPATH%", kProgram);
+  std::string strIcon = ExpandedPath("%ROPATH%", kProgram);
   shlCreateProgramsLink(PRODUCT_GROUP, pszFolder, kProgram, "", pszFolder, PRODUCT_DESKTOP_LINK, strIcon.c_str(), true,
                         true);
 
-  std::string strHelpFolder = Expanded("%LANGPATH%", "Help");
-  shlCreateProgramsLink(PRODUCT_GROUP, strHelpFolder.c_str(), "help.chm", "", Expanded("%LANGPATH%", "help").c_str(),
-                        LoadText(IDS_HELP_SHORTCUT).c_str(), JoinPath(strHelpFolder, "help.chm").c_str(), true, true);
+  std::string strHelpFolder = ExpandedPath("%LANGPATH%", "Help");
+  shlCreateProgramsLink(PRODUCT_GROUP, strHelpFolder.c_str(), "help.chm", "", ExpandedPath("%LANGPATH%", "help").c_str(),
+                        UiString(IDS_HELP_SHORTCUT, 260).c_str(), JoinPath(strHelpFolder, "help.chm").c_str(), true, true);
 
   char szPrograms[MAX_PATH] = "";
   if (shlGetProgramsFolder(szPrograms, true, true) == 0) {
-    std::string strUrlFile = JoinPath(JoinPath(szPrograms, PRODUCT_GROUP), LoadText(IDS_WEB_SHORTCUT).c_str());
+    std::string strUrlFile = JoinPath(JoinPath(szPrograms, PRODUCT_GROUP), UiString(IDS_WEB_SHORTCUT, 260).c_str());
     const char *pszAddress = MakerShortcutAddress(sg.m_wLanguage);
     shlWriteUrlFile(strUrlFile.c_str(), pszAddress, pszAddress);
   }
 
   shlCreateDesktopLink(pszFolder, kProgram, "", pszFolder, PRODUCT_DESKTOP_LINK, strIcon.c_str(), true);
-  shlRegisterContextMenu(CONTEXT_MENU_HANDLER, CONTEXT_MENU_CLSID, Expanded("%ROPATH%", "wupShell.dll").c_str(), true);
+  shlRegisterContextMenu(CONTEXT_MENU_HANDLER, CONTEXT_MENU_CLSID, ExpandedPath("%ROPATH%", "wupShell.dll").c_str(), true);
   return 0;
 }

@@ -52,17 +52,6 @@ struct Driver {
 };
 const Driver kDrivers[] = {{"ekdmker4.sys", true}, {"qtxmon.sys", false}, {"qtxmon2.sys", true}};
 
-std::string Expanded(const char *pszMacro, const char *pszName = nullptr) {
-  std::string str;
-  return g_Setup.ExpandPath(str, pszMacro, pszName);
-}
-
-std::string LoadText(UINT nId) {
-  std::vector<char> v(32768, '\0');
-  g_Setup.GetString(nId, v.data(), (int)v.size(), 0);
-  return v.data();
-}
-
 bool IsNT() { return g_Setup.CheckOs(OS_WINNT); }
 bool Is64Bit() { return g_Setup.CheckOs(OS_WOW64); }
 
@@ -90,13 +79,13 @@ bool UpdateServiceHasAccount() {
 void WriteDescription(const char *pszService, UINT nId) {
   if (!IsNT()) return;
   std::string strKey = std::string(kServicesKey) + pszService;
-  regSetString(HKEY_LOCAL_MACHINE, strKey.c_str(), "Description", LoadText(nId).c_str(), true);
+  regSetString(HKEY_LOCAL_MACHINE, strKey.c_str(), "Description", UiString(nId).c_str(), true);
 }
 
 // The program of a service in the program folder, checked against its row; its command line
 // with the path quoted.  Returns 0 or RES_BAD_SIGNATURE (logged).
 DWORD ServiceProgram(const char *pszFile, std::string *pstrCommand) {
-  std::string strPath = Expanded("%ROPATH%", pszFile);
+  std::string strPath = ExpandedPath("%ROPATH%", pszFile);
   std::string strBytes;
   DWORD dw = ReadVerifiedProgramFile(FindProgramFile("%ROPATH%\\", pszFile), strPath.c_str(), &strBytes);
   if (dw) {
@@ -163,10 +152,10 @@ DWORD PlaceFile(const std::string &strBytes, const std::string &strTarget) {
 // target's bytes.  Returns a Windows error code (ERROR_WRITE_FAULT when the target is not the
 // driver afterwards).
 DWORD PlaceFileWith64BitHelper(const std::string &strBytes, const std::string &strTarget, const char *pszName) {
-  std::string strHelper = Expanded("%ROPATH%", "copy64.exe"), strHelperBytes;
+  std::string strHelper = ExpandedPath("%ROPATH%", "copy64.exe"), strHelperBytes;
   if (ReadVerifiedProgramFile(FindProgramFile("%ROPATH%\\", "copy64.exe"), strHelper.c_str(), &strHelperBytes))
     return (DWORD)RES_BAD_SIGNATURE;
-  std::string strSource = Expanded("%TEMP%", pszName);
+  std::string strSource = ExpandedPath("%TEMP%", pszName);
   HANDLE h = CreateFileA(strSource.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   DWORD dwWritten = 0;
@@ -217,7 +206,7 @@ DWORD ReadVerifiedProgramFile(int nFile, const char *pszPath, std::string *pstrB
 
 DWORD SetupProcessWin32Tovak::InstallServices() {
   SGW32P &sg = g_Setup;
-  prgCallback(3, -1, LoadText(IDS_SERVICE).c_str());
+  prgCallback(3, -1, UiString(IDS_SERVICE).c_str());
   bool bReplace = sg.m_nOperation == INST_OP_INSTALL;
   DWORD dwResult = 0;
 
@@ -264,7 +253,7 @@ DWORD SetupProcessWin32Tovak::InstallServices() {
 }
 
 DWORD SetupProcessWin32Tovak::UninstallServices() {
-  prgCallback(3, -1, LoadText(IDS_SERVICE).c_str());
+  prgCallback(3, -1, UiString(IDS_SERVICE).c_str());
   StopAndUninstall(MainServiceName());
   prgCallback(3, 15, nullptr);
   if (IsNT()) StopAndUninstall(kUpdateService);
@@ -286,7 +275,7 @@ DWORD InstallResidentDrivers() {
   std::vector<std::string> bytes(sizeof kDrivers / sizeof kDrivers[0]);
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (Is64Bit() && !kDrivers[i].b64Bit) continue;
-    std::string strSource = Expanded("%SETUPPATH%", (std::string(Is64Bit() ? "Inf\\IA64\\" : "Inf\\") + kDrivers[i].pszName).c_str());
+    std::string strSource = ExpandedPath("%SETUPPATH%", (std::string(Is64Bit() ? "Inf\\IA64\\" : "Inf\\") + kDrivers[i].pszName).c_str());
     DWORD dw = ReadVerifiedProgramFile(DriverRow(kDrivers[i]), strSource.c_str(), &bytes[i]);
     if (dw) {
       g_SetupLog.Printf(LOG_MIN, LOGCAT_SYSTEM, "ERROR:Driver file %s is not the one of its package, code:0x%08X",
@@ -298,7 +287,7 @@ DWORD InstallResidentDrivers() {
   bool bChanged = false;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (Is64Bit() && !kDrivers[i].b64Bit) continue;
-    std::string strTarget = Expanded("%SYS%", (std::string("drivers\\") + kDrivers[i].pszName).c_str());
+    std::string strTarget = ExpandedPath("%SYS%", (std::string("drivers\\") + kDrivers[i].pszName).c_str());
     if (!bChanged) {
       std::string strInstalled;
       bChanged = filReadWholeFile(strTarget.c_str(), &strInstalled) != 0 || strInstalled != bytes[i];
@@ -315,8 +304,8 @@ DWORD InstallResidentDrivers() {
   WriteDriverKey("Ekdmker4", "tovak! Asynchronous Virus Monitor", kKernelDriver, kSystemStart);
   WriteDriverKey(sg.CheckOs(OS_WINXP) ? "qtxMon2" : "qtxMon", "tovak! Standard Shield Support",
                  kFileSystemDriver, kAutoStart);
-  regAddVdd(Expanded("%ROPATH%", "qtxMonVd.dll").c_str());
-  filAddDeviceLine(Expanded("%SYS%", "config.nt").c_str(), sg.m_strProgramPath.c_str(), "qtxmonds.sys");
+  regAddVdd(ExpandedPath("%ROPATH%", "qtxMonVd.dll").c_str());
+  filAddDeviceLine(ExpandedPath("%SYS%", "config.nt").c_str(), sg.m_strProgramPath.c_str(), "qtxmonds.sys");
   // The logon right goes only to an account the main service runs under.
   if (MainServiceHasAccount()) {
     DWORD dw = GrantProductRight(sg.m_strSvcAccount.c_str(), RIGHT_SERVICE_LOGON);
@@ -330,10 +319,10 @@ DWORD InstallResidentDrivers() {
 
 DWORD RemoveResidentDrivers() {
   if (!IsNT()) return 0;
-  regRemoveVdd(Expanded("%ROPATH%", "qtxMonVd.dll").c_str());
-  filRemoveLines(Expanded("%SYS%", "config.nt").c_str(), "qtxmonds.sys");
+  regRemoveVdd(ExpandedPath("%ROPATH%", "qtxMonVd.dll").c_str());
+  filRemoveLines(ExpandedPath("%SYS%", "config.nt").c_str(), "qtxmonds.sys");
   for (const Driver &d : kDrivers)
-    filDeleteShared(Expanded("%SYS%", (std::string("drivers\\") + d.pszName).c_str()).c_str(), true, true, false);
+    filDeleteShared(ExpandedPath("%SYS%", (std::string("drivers\\") + d.pszName).c_str()).c_str(), true, true, false);
   for (const char *pszKey : {"Ekdmker4", "qtxmon", "qtxmon2"})
     regDeleteKeyTree(HKEY_LOCAL_MACHINE, (std::string(kServicesKey) + pszKey).c_str());
   return 0;
