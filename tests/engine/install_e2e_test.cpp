@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -69,17 +69,55 @@ std::set<std::string> RegistryLines(const std::string &strExport) {
   return lines;
 }
 
-// The lines of one set that are not in the other, less those that the patterns allow.
+// A line that may differ: one that holds, ends with or is a text, letter case aside.
+struct Allowed {
+  enum Kind { kHolds, kEndsWith, kIs } kind;
+  std::string str;
+};
+
+std::string Lower(std::string str) {
+  for (char &c : str) c = (char)std::tolower((unsigned char)c);
+  return str;
+}
+
+bool Allows(const Allowed &allowed, const std::string &strLine) {
+  std::string strL = Lower(strLine), strA = Lower(allowed.str);
+  switch (allowed.kind) {
+  case Allowed::kHolds: return strL.find(strA) != std::string::npos;
+  case Allowed::kEndsWith: return strL.size() >= strA.size() && strL.compare(strL.size() - strA.size(), strA.size(), strA) == 0;
+  case Allowed::kIs: return strL == strA;
+  }
+  return false;
+}
+
+// The lines of one set that are not in the other, less those that are allowed.
 std::vector<std::string> Added(const std::set<std::string> &after, const std::set<std::string> &before,
-                               const std::vector<std::regex> &allowed) {
+                               const std::vector<Allowed> &allowed) {
   std::vector<std::string> out;
   for (const std::string &str : after) {
     if (before.count(str)) continue;
     bool bAllowed = false;
-    for (const std::regex &r : allowed) bAllowed = bAllowed || std::regex_search(str, r);
+    for (const Allowed &a : allowed) bAllowed = bAllowed || Allows(a, str);
     if (!bAllowed) out.push_back(str);
   }
   return out;
+}
+
+// Whether a line of the text holds the words in this order, with any blanks between them.
+bool HasLine(const std::string &strText, const std::string &strWords) {
+  std::string strLine;
+  for (size_t i = 0; i <= strText.size(); ++i) {
+    char c = i < strText.size() ? strText[i] : '\n';
+    if (c == '\n') {
+      if ((strLine + " ").find(strWords + " ") != std::string::npos) return true;
+      strLine.clear();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (!strLine.empty() && strLine.back() != ' ') strLine += ' ';
+    } else {
+      strLine += c;
+    }
+  }
+  return false;
 }
 
 std::string Joined(const std::vector<std::string> &lines) {
@@ -190,16 +228,17 @@ protected:
   // one (Windows 98), and the copy of WININIT.INI that Windows 9x keeps after a restart.
   void ExpectAsBefore() {
     Snapshot after = Look();
-    auto icase = std::regex::ECMAScript | std::regex::icase;
-    std::vector<std::regex> kept = {std::regex(R"(C:\\(sfx|netinst)\\)", icase),
-                                    std::regex(R"(C:\\install\.log)", icase),
-                                    std::regex(R"(\\Temp\\_wq_lumI\.tm~)", icase),
-                                    std::regex(R"(\\tvstandin\.log)", icase),
-                                    std::regex(R"(\\WININIT\.BAK$)", icase),
-                                    std::regex(R"(\\SYSTEM\\msvcrt\.dll$)", icase)};
+    std::vector<Allowed> kept = {{Allowed::kHolds, "C:\\sfx\\"},
+                                 {Allowed::kHolds, "C:\\netinst\\"},
+                                 {Allowed::kHolds, "C:\\install.log"},
+                                 {Allowed::kHolds, "\\Temp\\_wq_lumI.tm~"},
+                                 {Allowed::kHolds, "\\tvstandin.log"},
+                                 {Allowed::kEndsWith, "\\WININIT.BAK"},
+                                 {Allowed::kEndsWith, "\\SYSTEM\\msvcrt.dll"}};
     // Windows 98 has no list of approved shell extensions: the context-menu handler's
     // registration makes the (empty) keys of one, which Windows NT has from the start.
-    std::vector<std::regex> keptKeys = {std::regex(R"(^\[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions(\\Approved)?\]$)")};
+    const std::string strExtensions = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions";
+    std::vector<Allowed> keptKeys = {{Allowed::kIs, strExtensions + "]"}, {Allowed::kIs, strExtensions + "\\Approved]"}};
     EXPECT_EQ(Joined(Added(after.files, m_before.files, kept)), "") << "files added";
     EXPECT_EQ(Joined(Added(m_before.files, after.files, kept)), "") << "files lost";
     EXPECT_EQ(Joined(Added(after.registry, m_before.registry, keptKeys)), "") << "registry entries added";
@@ -245,11 +284,11 @@ TEST_P(SilentInstallOn, InstallsRegistersStartsAndUninstallsCleanly) {
     EXPECT_NE(Services().find("tovak! Antivirus"), std::string::npos);
     Restart();
     std::string strServices = Services();
-    EXPECT_TRUE(std::regex_search(strServices, std::regex(R"(tovak! Antivirus +service +running +auto +LocalSystem)")))
+    EXPECT_TRUE(HasLine(strServices, "tovak! Antivirus service running auto LocalSystem"))
         << strServices;
-    EXPECT_TRUE(std::regex_search(strServices, std::regex(R"(qtxUpdSv +service +running +auto +LocalSystem)")))
+    EXPECT_TRUE(HasLine(strServices, "qtxUpdSv service running auto LocalSystem"))
         << strServices;
-    EXPECT_TRUE(std::regex_search(strServices, std::regex(strProfile == "2000" ? "qtxMon " : "qtxMon2 ")))
+    EXPECT_TRUE(HasLine(strServices, strProfile == "2000" ? "qtxMon" : "qtxMon2"))
         << strServices;
   } else {
     EXPECT_TRUE(RegistryHas("RunServices] \"tovak!\"="));
@@ -415,7 +454,7 @@ TEST_F(InternetE2ETest, AnUpdateToALaterReleaseAndTheUninstallation) {
   RegCloseKey(hKey);
   EXPECT_EQ(dwVersion, 344u);
   // The services are still there after the update, and run.
-  EXPECT_TRUE(std::regex_search(Services(), std::regex(R"(tovak! Antivirus +service +running)"))) << Services();
+  EXPECT_TRUE(HasLine(Services(), "tovak! Antivirus service running")) << Services();
   ASSERT_EQ(RunInstalled("/uninstall /silent"), RES_SOMETHING_DONE);
   Restart();
   ExpectAsBefore();
