@@ -81,6 +81,14 @@ void StampVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, co
   if (pContent->size() >= peimage::kHeaderSize) peimage::Stamp(pContent->data(), uint32_t(pContent->size()), v);
 }
 
+// A program of our own, built for the layer, is no Windows image: it carries the version
+// resource after its end, where the layer reads it.
+void AppendVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, const std::string &name) {
+  const peimage::Version v = {high, low, high, low, library, "Brenn Software", nullptr, "tovak! Antivirus", name.c_str()};
+  std::vector<uint8_t> trailer = peimage::VersionTrailer(v);
+  pContent->insert(pContent->end(), trailer.begin(), trailer.end());
+}
+
 bool IsLibraryName(const std::string &name) {
   return name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".exe") != 0;
 }
@@ -196,6 +204,11 @@ Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion
     if (!StandInContent(m, file, packageVersion, &program, &err)) {
       fprintf(stderr, "toolkit: %s\n", err.c_str());
       abort();
+    }
+    if (f.versionHigh || f.versionLow) {
+      uint32_t high, low;
+      ProgramFileVersionAt(m, file, packageVersion, &high, &low);
+      AppendVersion(&program, high, low, IsLibraryName(f.name), f.name);
     }
     return program;
   }

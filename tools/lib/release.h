@@ -119,7 +119,8 @@ bool StandInContent(const Manifest &m, size_t file, uint32_t packageVersion, Byt
 // The bytes of a program file at a version of its package.  At the built-in version these are
 // the bytes the tables of the manifest's build describe; every other version is a revision of
 // them.  A program with a file version is an image whose version resource gives its version at
-// that package version (ProgramFileVersionAt).
+// that package version (ProgramFileVersionAt); a stand-in program carries that resource after
+// its end.
 Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion);
 // The uncompressed content of a package at a version: its program files one after another, or
 // the single file it carries.  "rzbm" needs the content of "rzb" it applies to (pRzbContent).

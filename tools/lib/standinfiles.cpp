@@ -3,9 +3,6 @@
 #include "release.h"
 
 #include <stdio.h>
-#include <strings.h>
-
-#include <w32layer.h>
 
 #include <string>
 
@@ -58,26 +55,11 @@ bool StandInContent(const Manifest &m, size_t file, uint32_t packageVersion, Byt
     *pErr = "cannot read the stand-in program " + path + " (build the stand-ins first)";
     return false;
   }
-  // Bytes after the program do not disturb it: a later version carries a line naming it, and a
-  // file with a version its version resource (as the layer reads it from a program of its own).
+  // Bytes after the program do not disturb it: a later version carries a line naming it.
   uint32_t builtin = m.packages[f.package].builtinVersion;
   if (packageVersion != builtin) {
     std::string trailer = "\n#tovak! stand-in " + f.name + " of package version " + std::to_string(packageVersion) + "\n";
     pOut->insert(pOut->end(), trailer.begin(), trailer.end());
-  }
-  if (f.versionHigh || f.versionLow) {
-    uint32_t high, low;
-    ProgramFileVersionAt(m, file, packageVersion, &high, &low);
-    bool library = f.name.size() <= 4 || strcasecmp(f.name.c_str() + f.name.size() - 4, ".exe") != 0;
-    W32ImageVersion v = {high, low, high, low, library ? TRUE : FALSE, "Brenn Software", nullptr, "tovak! Antivirus",
-                         f.name.c_str()};
-    DWORD cb = W32MakeVersionTrailer(&v, nullptr, 0);
-    size_t at = pOut->size();
-    pOut->resize(at + cb);
-    if (!cb || W32MakeVersionTrailer(&v, pOut->data() + at, cb) != cb) {
-      *pErr = "cannot make the version resource of " + f.name;
-      return false;
-    }
   }
   return true;
 }

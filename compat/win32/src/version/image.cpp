@@ -3,13 +3,21 @@
 
 #include "kernel32/errors.h"
 
+#include <string.h>
+
 namespace w32 {
 
+namespace {
+
+peimage::Version ToImageVersion(const W32ImageVersion &v) {
+  return {v.dwFileVersionMS,    v.dwFileVersionLS,   v.dwProductVersionMS, v.dwProductVersionLS, v.bLibrary != FALSE,
+          v.pszCompanyName,     v.pszFileDescription, v.pszProductName,     v.pszOriginalFilename};
+}
+
+}  // namespace
+
 bool StampImage(BYTE *pImage, DWORD cbImage, const W32ImageVersion &v) {
-  const peimage::Version version = {v.dwFileVersionMS,    v.dwFileVersionLS,    v.dwProductVersionMS,
-                                    v.dwProductVersionLS, v.bLibrary != FALSE,  v.pszCompanyName,
-                                    v.pszFileDescription, v.pszProductName,     v.pszOriginalFilename};
-  return peimage::Stamp(pImage, cbImage, version);
+  return peimage::Stamp(pImage, cbImage, ToImageVersion(v));
 }
 
 }  // namespace w32
@@ -27,14 +35,7 @@ W32API_FN DWORD W32MakeVersionTrailer(const W32ImageVersion *pVersion, BYTE *pOu
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::vector<BYTE> resource = BuildVersionResource(*pVersion);
-  if (resource.empty()) return 0;
-  DWORD cbNeeded = DWORD(resource.size()) + 4 + kVersionTrailerMagicSize;
-  if (pOut && cbOut >= cbNeeded) {
-    memcpy(pOut, resource.data(), resource.size());
-    DWORD cb = DWORD(resource.size());
-    for (int i = 0; i < 4; ++i) pOut[resource.size() + i] = BYTE(cb >> (8 * i));
-    memcpy(pOut + resource.size() + 4, kVersionTrailerMagic, kVersionTrailerMagicSize);
-  }
-  return cbNeeded;
+  std::vector<uint8_t> trailer = peimage::VersionTrailer(ToImageVersion(*pVersion));
+  if (pOut && cbOut >= trailer.size()) memcpy(pOut, trailer.data(), trailer.size());
+  return DWORD(trailer.size());
 }

@@ -12,11 +12,6 @@ namespace w32 {
 
 constexpr DWORD kImageHeaderSize = peimage::kHeaderSize;
 
-// The end of a program that is no Windows image and carries a version resource: the resource,
-// its length (32 bits, little-endian) and these bytes.
-constexpr char kVersionTrailerMagic[] = {'W', '3', '2', 'V', 'E', 'R', 'S', 'N'};
-constexpr DWORD kVersionTrailerMagicSize = sizeof kVersionTrailerMagic;
-
 // Writes the headers of a 32-bit image into the first kImageHeaderSize bytes of pImage.  False
 // when the buffer is shorter than that or the resource does not fit.
 bool StampImage(BYTE *pImage, DWORD cbImage, const W32ImageVersion &version);

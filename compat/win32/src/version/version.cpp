@@ -19,7 +19,7 @@
 #include "kernel32/errors.h"
 #include "kernel32/files.h"
 #include "machine/share.h"
-#include "version/image.h"
+#include "version/peimage.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -142,12 +142,12 @@ private:
   std::vector<Section> m_sections;
 };
 
-// The version resource after the end of a program that is no Windows image (image.h).
+// The version resource after the end of a program that is no Windows image (peimage.h).
 bool ReadVersionTrailer(int fd, std::vector<BYTE> *pData) {
   off_t nSize = lseek(fd, 0, SEEK_END);
-  BYTE tail[4 + kVersionTrailerMagicSize];
+  BYTE tail[4 + sizeof peimage::kTrailerMagic];
   if (nSize < off_t(sizeof tail) || !ReadAt(fd, nSize - off_t(sizeof tail), tail, sizeof tail) ||
-      memcmp(tail + 4, kVersionTrailerMagic, kVersionTrailerMagicSize) != 0)
+      memcmp(tail + 4, peimage::kTrailerMagic, sizeof peimage::kTrailerMagic) != 0)
     return false;
   DWORD cbResource = Get32(tail);
   if (cbResource < 6 || cbResource > kMaxResource || off_t(cbResource + sizeof tail) > nSize) return false;
