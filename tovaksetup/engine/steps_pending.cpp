@@ -1,10 +1,7 @@
-// Stand-ins for steps that are not part of this setup program yet: the progress window and the
-// pages, and the product's installation, uninstallation, registration and maintenance steps.
-//
-// A stand-in for a step that would do work fails with ERROR_CALL_NOT_IMPLEMENTED and logs
-// which step is missing, so that a run that needs it ends with an error instead of claiming
-// the work; where a step has nothing to do for the run's selection its stand-in says so with 0.
-// The display stand-ins show nothing.  Each goes when the real step is built.
+// Stand-ins for what is not part of this setup program yet: the progress window and the wizard
+// pages.  The display stand-ins show nothing; a page that would wait for the user logs that it
+// is missing, so that a run that needs it ends cancelled instead of claiming the work.  Each
+// goes when the real window is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
@@ -62,6 +59,3 @@ void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts) {
 void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"); }
 void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
 void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }
-
-
-
