@@ -14,6 +14,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xdelta3 pigz openssl coreutils python3
   nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
 )
 
 missing=()
