@@ -176,6 +176,12 @@ typedef struct _gettextlengthex {
 #define ECO_WANTRETURN 0x00001000
 #define ECO_SAVESEL 0x00008000
 #define ECO_SELECTIONBAR 0x01000000
+/* Window styles of the rich edit control, beside the edit control's ES_ styles. */
+#define ES_SAVESEL 0x00008000
+#define ES_SUNKEN 0x00004000
+#define ES_DISABLENOSCROLL 0x00002000
+#define ES_SELECTIONBAR 0x01000000
+#define ES_NOIME 0x00080000
 #define ECOOP_SET 0x0001
 #define ECOOP_OR 0x0002
 #define ECOOP_AND 0x0003

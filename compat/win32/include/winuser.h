@@ -556,6 +556,11 @@ typedef struct tagNCCALCSIZE_PARAMS {
   PWINDOWPOS lppos;
 } NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
 
+typedef struct tagSTYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+} STYLESTRUCT, *LPSTYLESTRUCT;
+
 typedef struct tagMINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;
@@ -614,6 +619,13 @@ W32API_FN SHORT WINAPI GetKeyState(int nVirtKey);
 W32API_FN SHORT WINAPI GetAsyncKeyState(int vKey);
 W32API_FN BOOL WINAPI FlashWindow(HWND hWnd, BOOL bInvert);
 W32API_FN UINT WINAPI GetDoubleClickTime(void);
+/* The caret: kept (one per process), never drawn. */
+W32API_FN BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);
+W32API_FN BOOL WINAPI DestroyCaret(void);
+W32API_FN BOOL WINAPI SetCaretPos(int X, int Y);
+W32API_FN BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
+W32API_FN BOOL WINAPI ShowCaret(HWND hWnd);
+W32API_FN BOOL WINAPI HideCaret(HWND hWnd);
 
 /* ---- Messages ---- */
 typedef struct tagMSG {
@@ -782,6 +794,11 @@ typedef struct tagMSG {
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
 #define WA_CLICKACTIVE 2
+/* WM_MOUSEACTIVATE */
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 /* WM_SIZE */
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -1900,6 +1917,14 @@ W32API_FN LONG WINAPI GetDialogBaseUnits(void);
 #define SIF_DISABLENOSCROLL 0x0008
 #define SIF_TRACKPOS 0x0010
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_SETRANGEREDRAW 0x00E6
+#define SBM_GETRANGE 0x00E3
+#define SBM_ENABLE_ARROWS 0x00E4
+#define SBM_SETSCROLLINFO 0x00E9
+#define SBM_GETSCROLLINFO 0x00EA
 #define ESB_ENABLE_BOTH 0x0000
 #define ESB_DISABLE_BOTH 0x0003
 typedef struct tagSCROLLINFO {

@@ -323,6 +323,36 @@ PangoLayout *MakeLayout(const DC &dc, const std::u16string &text) {
 
 }  // namespace
 
+std::vector<int> PrefixWidths(const DC &dc, const std::u16string &text) {
+  std::vector<int> out(text.size() + 1, 0);
+  if (text.empty()) return out;
+  Guard lock(Lock());
+  PangoLayout *layout = MakeLayout(dc, text);
+  // The UTF-8 offset of each UTF-16 unit.
+  const size_t nTotal = WideToUtf8Text(text).size();
+  size_t nByte = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    bool bPair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size();
+    nByte += c < 0x80 ? 1 : c < 0x800 ? 2 : bPair ? 4 : 3;
+    if (bPair) {
+      out[i + 1] = out[i];
+      ++i;
+    }
+    PangoRectangle pos;
+    if (nByte >= nTotal) {
+      PangoRectangle logical;
+      pango_layout_get_pixel_extents(layout, nullptr, &logical);
+      out[i + 1] = logical.width;
+    } else {
+      pango_layout_index_to_pos(layout, int(nByte), &pos);
+      out[i + 1] = PANGO_PIXELS(pos.x);
+    }
+  }
+  g_object_unref(layout);
+  return out;
+}
+
 int TextWidth(const DC &dc, const std::u16string &text) {
   if (text.empty()) return 0;
   Guard lock(Lock());

@@ -181,8 +181,18 @@ void EnsureMetrics(Font &font);
 std::u16string TextToWide(const Font &font, const char *psz, int nLen);
 // Width of a UTF-16 text in the font (with the device context's character extra).
 int TextWidth(const DC &dc, const std::u16string &text);
+std::vector<int> PrefixWidths(const DC &dc, const std::u16string &text);
 // Draws a UTF-16 text with the top left of its cell at a device point.
 void DrawTextRun(DC &dc, cairo_t *cr, int xDevice, int yTopDevice, const std::u16string &text);
+// ExtTextOut of a UTF-16 text.
+BOOL TextOutWide(HDC hdc, int x, int y, UINT uOptions, const RECT *prc, const std::u16string &text, const INT *pDx);
+// The width of a UTF-16 text in a device context's font; its cell height.
+int TextWidthDC(HDC hdc, const std::u16string &text);
+int CellHeightDC(HDC hdc);
+// The width of every prefix of a UTF-16 text (n + 1 values, the first 0), from one layout.
+std::vector<int> PrefixWidthsDC(HDC hdc, const std::u16string &text);
+// A text of the A functions in UTF-16, by the device context's font.
+std::u16string TextToWideDC(HDC hdc, const char *psz, int nLen);
 // The families the simulated Windows has, with their character sets.
 struct FamilyInfo {
   const char *pszFace;

@@ -1,6 +1,7 @@
 // Text output and text extents of the A functions.
 #include "gdi.h"
 
+#include "kernel32/codepage.h"
 #include "kernel32/errors.h"
 
 #include <pango/pangocairo.h>
@@ -108,6 +109,37 @@ std::vector<size_t> UnitsPerByte(const Font &font, const char *psz, int nLen) {
 }
 
 }  // namespace
+
+BOOL TextOutWide(HDC hdc, int x, int y, UINT uOptions, const RECT *prc, const std::u16string &text, const INT *pDx) {
+  Guard lock(Lock());
+  DC *p = TheDC(hdc);
+  return p ? OutputText(*p, x, y, uOptions, prc, text, pDx) : FALSE;
+}
+
+int TextWidthDC(HDC hdc, const std::u16string &text) {
+  Guard lock(Lock());
+  DC *p = TheDC(hdc);
+  return p ? TextWidth(*p, text) : 0;
+}
+
+std::vector<int> PrefixWidthsDC(HDC hdc, const std::u16string &text) {
+  Guard lock(Lock());
+  DC *p = TheDC(hdc);
+  return p ? PrefixWidths(*p, text) : std::vector<int>(text.size() + 1, 0);
+}
+
+int CellHeightDC(HDC hdc) {
+  Guard lock(Lock());
+  DC *p = TheDC(hdc);
+  return p ? CellHeight(SelectedFont(*p)) : 0;
+}
+
+std::u16string TextToWideDC(HDC hdc, const char *psz, int nLen) {
+  Guard lock(Lock());
+  DC *p = FindDC(hdc);
+  if (!p) return CodePageToWide(psz ? psz : "", nLen, CP_ACP);
+  return TextToWide(SelectedFont(*p), psz, nLen);
+}
 
 }  // namespace w32::gdi
 
