@@ -14,6 +14,27 @@
 # it or any file it includes changes.  Paths must not contain spaces or quotes (windres hands the
 # preprocessor a command line).
 
+if(WIN32)
+  # The Windows build: each script becomes a resource object of the image (CMake's RC language,
+  # windres), preprocessed with its own folder and the INCLUDE_DIRS first, then MinGW's headers.
+  enable_language(RC)
+  function(tovak_add_resources target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDE_DIRS")
+    foreach(rc IN LISTS arg_UNPARSED_ARGUMENTS)
+      get_filename_component(rc_path "${rc}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      get_filename_component(rc_dir "${rc_path}" DIRECTORY)
+      set(dirs "${rc_dir}")
+      foreach(dir IN LISTS arg_INCLUDE_DIRS)
+        get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND dirs "${dir}")
+      endforeach()
+      target_sources(${target} PRIVATE "${rc_path}")
+      set_property(SOURCE "${rc_path}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${dirs})
+    endforeach()
+  endfunction()
+  return()
+endif()
+
 find_program(TOVAK_WINDRES NAMES i686-w64-mingw32-windres
              DOC "Resource compiler (windres of binutils-mingw-w64-i686)")
 set(TOVAK_RESOURCES_LAYER_INCLUDE "${CMAKE_CURRENT_LIST_DIR}/../compat/win32/include")

@@ -29,6 +29,26 @@ bool ReadRawLine(FILE *pFile, std::string *pLine) {
   return true;
 }
 
+// The lines of a file, one at a time.
+struct FileLines {
+  FILE *pFile;
+  bool operator()(std::string *pLine) const { return ReadRawLine(pFile, pLine); }
+};
+
+// The lines of a text in memory, read as the lines of a file with that content.
+struct TextLines {
+  const std::string &strText;
+  size_t nPos;
+  bool operator()(std::string *pLine) {
+    if (nPos >= strText.size()) return false;
+    size_t nEnd = strText.find('\n', nPos);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    pLine->assign(strText, nPos, nEnd - nPos);
+    nPos = nEnd + 1;
+    return true;
+  }
+};
+
 // The part of a line that the lookups compare: at most kMaxLineLen characters, without the CR
 // characters at its end.
 std::string MatchView(const std::string &line) {
@@ -68,11 +88,12 @@ bool StartsSection(const std::string &view) { return !view.empty() && view[0] ==
 
 bool HasLineBreak(const char *psz) { return strpbrk(psz, "\r\n") != nullptr; }
 
-// Finds the value of a key: true and *pValue when the key line is there.
-bool LookUp(FILE *pFile, const char *pszSection, const char *pszKey, std::string *pValue) {
+// Finds the value of a key in the lines: true and *pValue when the key line is there.
+template <class NextLine>
+bool LookUp(NextLine nextLine, const char *pszSection, const char *pszKey, std::string *pValue) {
   std::string line;
   bool bInSection = false;
-  while (ReadRawLine(pFile, &line)) {
+  while (nextLine(&line)) {
     std::string view = MatchView(line);
     if (!bInSection) {
       bInSection = IsSectionLine(view, pszSection);
@@ -84,6 +105,17 @@ bool LookUp(FILE *pFile, const char *pszSection, const char *pszKey, std::string
     }
   }
   return false;
+}
+
+// The value of a number key: the leading decimal digits, at most 19 of them; beyond 32 bits the
+// low bits are kept.  The default for a missing key or an empty value.
+LONG NumberValue(bool bFound, const std::string &value, LONG nDefault) {
+  if (!bFound || value.empty()) return nDefault;
+  ULONGLONG nValue = 0;
+  for (size_t i = 0; i < value.size() && i < 19 && value[i] >= '0' && value[i] <= '9'; i++) {
+    nValue = nValue * 10 + (ULONGLONG)(value[i] - '0');
+  }
+  return (LONG)(DWORD)nValue;
 }
 
 // Copies at most dwCapacity - 1 characters and terminates; returns the length copied.
@@ -162,15 +194,9 @@ LONG IniGetInt(const char *pszSection, const char *pszKey, LONG nDefault, const 
   FILE *pFile = fopen(pszPath, "rb");
   if (pFile == nullptr) return 0;
   std::string value;
-  bool bFound = LookUp(pFile, pszSection, pszKey, &value);
+  bool bFound = LookUp(FileLines{pFile}, pszSection, pszKey, &value);
   fclose(pFile);
-  if (!bFound || value.empty()) return nDefault;
-  // The leading decimal digits, at most 19 of them; beyond 32 bits the low bits are kept.
-  ULONGLONG nValue = 0;
-  for (size_t i = 0; i < value.size() && i < 19 && value[i] >= '0' && value[i] <= '9'; i++) {
-    nValue = nValue * 10 + (ULONGLONG)(value[i] - '0');
-  }
-  return (LONG)(DWORD)nValue;
+  return NumberValue(bFound, value, nDefault);
 }
 
 DWORD IniGetString(const char *pszSection, const char *pszKey, const char *pszDefault, char *pszBuffer,
@@ -179,9 +205,24 @@ DWORD IniGetString(const char *pszSection, const char *pszKey, const char *pszDe
   FILE *pFile = fopen(pszPath, "rb");
   if (pFile == nullptr) return 0;
   std::string value;
-  bool bFound = LookUp(pFile, pszSection, pszKey, &value);
+  bool bFound = LookUp(FileLines{pFile}, pszSection, pszKey, &value);
   fclose(pFile);
   if (bFound) return CopyOut(value.c_str(), pszBuffer, dwCapacity);
+  return CopyOut(pszDefault ? pszDefault : "", pszBuffer, dwCapacity);
+}
+
+LONG IniTextGetInt(const std::string &strText, const char *pszSection, const char *pszKey, LONG nDefault) {
+  if (pszSection == nullptr || pszKey == nullptr) return 0;
+  std::string value;
+  bool bFound = LookUp(TextLines{strText, 0}, pszSection, pszKey, &value);
+  return NumberValue(bFound, value, nDefault);
+}
+
+DWORD IniTextGetString(const std::string &strText, const char *pszSection, const char *pszKey, const char *pszDefault,
+                       char *pszBuffer, DWORD dwCapacity) {
+  if (pszSection == nullptr || pszKey == nullptr || pszBuffer == nullptr) return 0;
+  std::string value;
+  if (LookUp(TextLines{strText, 0}, pszSection, pszKey, &value)) return CopyOut(value.c_str(), pszBuffer, dwCapacity);
   return CopyOut(pszDefault ? pszDefault : "", pszBuffer, dwCapacity);
 }
 

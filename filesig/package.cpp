@@ -24,7 +24,8 @@ const int kCompressionLevel = 9;
 const ULONGLONG kMaxInflateRatio = 1032;
 const ULONGLONG kMaxInflateSlack = 1032;
 
-// Memory streams hold at most this many bytes.
+// Memory streams hold at most this many bytes, and no length of a package may be larger (as no
+// download may be).
 const DWORD kMaxStreamLen = 0x7FFFFFFF;
 
 // Allocates a zero-filled buffer of at least one byte.
@@ -38,9 +39,10 @@ bool PlausibleUnpackedLen(DWORD dwUnpacked, DWORD dwCompressed) {
 }
 
 // Reads dwPackedLen compressed bytes of the stream and unpacks them into a new buffer of
-// dwUnpackedLen bytes; *pdwProduced receives the number of bytes produced.
-BYTE *ReadCompressedBody(Stream *pStream, DWORD dwUnpackedLen, DWORD dwPackedLen, DWORD *pdwProduced) {
-  if ((LONGLONG)dwPackedLen > BytesLeft(pStream)) return nullptr;
+// dwUnpackedLen bytes, which they must fill exactly: a body that gives fewer bytes than its
+// header announces is broken (or the header lies).
+BYTE *ReadCompressedBody(Stream *pStream, DWORD dwUnpackedLen, DWORD dwPackedLen) {
+  if (dwUnpackedLen > kMaxStreamLen || (LONGLONG)dwPackedLen > BytesLeft(pStream)) return nullptr;
   if (!PlausibleUnpackedLen(dwUnpackedLen, dwPackedLen)) return nullptr;
   BYTE *pBuffer = AllocZeroed(dwUnpackedLen);
   if (pBuffer == nullptr) return nullptr;
@@ -52,11 +54,10 @@ BYTE *ReadCompressedBody(Stream *pStream, DWORD dwUnpackedLen, DWORD dwPackedLen
   uLongf nProduced = dwUnpackedLen;
   int nResult = uncompress(pBuffer, &nProduced, pPacked, dwPackedLen);
   pStream->FreeAlloc(pPacked);
-  if (nResult != Z_OK) {
+  if (nResult != Z_OK || nProduced != dwUnpackedLen) {
     free(pBuffer);
     return nullptr;
   }
-  *pdwProduced = (DWORD)nProduced;
   return pBuffer;
 }
 
@@ -211,12 +212,12 @@ bool ReadFullPackage(Stream *pStream, BYTE **ppBuffer, DWORD *pdwLen) {
   if (pStream == nullptr || ppBuffer == nullptr || pdwLen == nullptr) return false;
   *ppBuffer = nullptr;
   if (!ReadMagic(pStream, kFullMagic)) return false;
-  DWORD dwUnpacked, dwPacked, dwProduced = 0;
+  DWORD dwUnpacked, dwPacked;
   if (!ReadU32Checked(pStream, &dwUnpacked) || !ReadU32Checked(pStream, &dwPacked)) return false;
-  BYTE *pBuffer = ReadCompressedBody(pStream, dwUnpacked, dwPacked, &dwProduced);
+  BYTE *pBuffer = ReadCompressedBody(pStream, dwUnpacked, dwPacked);
   if (pBuffer == nullptr) return false;
   *ppBuffer = pBuffer;
-  *pdwLen = dwProduced;
+  *pdwLen = dwUnpacked;
   return true;
 }
 
@@ -272,17 +273,18 @@ bool LoadDiffPackage(const char *pszPath, DiffPackage *pdx) {
   FileStream file;
   if (!file.OpenRead(pszPath)) return false;
   if (!ReadMagic(&file, kDiffMagic)) return false;
-  DWORD dwOldLen, dwNewLen, dwPatchLen, dwPacked, dwProduced = 0;
+  DWORD dwOldLen, dwNewLen, dwPatchLen, dwPacked;
   BYTE signature[kSignatureLen];
   if (!ReadU32Checked(&file, &dwOldLen) || !ReadU32Checked(&file, &dwNewLen) ||
       !ReadExact(&file, signature, kSignatureLen) || !ReadU32Checked(&file, &dwPatchLen) ||
       !ReadU32Checked(&file, &dwPacked)) {
     return false;
   }
-  BYTE *pPatch = ReadCompressedBody(&file, dwPatchLen, dwPacked, &dwProduced);
+  if (dwOldLen > kMaxStreamLen || dwNewLen > kMaxStreamLen) return false;
+  BYTE *pPatch = ReadCompressedBody(&file, dwPatchLen, dwPacked);
   if (pPatch == nullptr) return false;
   pdx->m_pPatch = pPatch;
-  pdx->m_dwPatchLen = dwProduced;
+  pdx->m_dwPatchLen = dwPatchLen;
   pdx->m_dwOldLen = dwOldLen;
   pdx->m_dwNewLen = dwNewLen;
   memcpy(pdx->m_Signature, signature, kSignatureLen);

@@ -256,8 +256,20 @@ bool VerifyDsaSignature(const BYTE digest[16], const BYTE *pSignature, DWORD dwS
   }
 }
 
-bool VerifyFileSignatureEx(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix) {
-  if (nMode == SIGMODE_NONE) return true;
+bool IsSignableText(const BYTE *pText, DWORD dwLen) {
+  if (pText == nullptr) return dwLen == 0;
+  for (DWORD i = 0; i < dwLen; i++) {
+    BYTE b = pText[i];
+    if ((b < 0x20 || b > 0x7E) && !IsLineEnd(b)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The check of a signed file; with pOut the signed part that was checked is handed back.
+bool CheckSignedPart(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix,
+                     std::string *pOut) {
   BYTE data[DSA_SIGNATURE_LEN];
   int nKind = -1;
   DWORD dwSignedLen = 0;
@@ -270,30 +282,55 @@ bool VerifyFileSignatureEx(const char *pszPath, const BYTE *pExpected, int nMode
 
   FileStream file;
   if (!file.OpenRead(pszPath)) return false;
-  BYTE *pSigned = file.ReadAlloc(dwSignedLen);
-  if (pSigned == nullptr) return false;
+  BYTE *pPart = file.ReadAlloc(dwSignedLen);
+  if (pPart == nullptr) return false;
   BYTE digest[16];
   bool bValid;
   switch (nKind) {
     case SIGKIND_TEXT_DSA:
-      TextDigestDsa(digest, pSigned, dwSignedLen);
-      bValid = VerifyDsaSignature(digest, data, DSA_SIGNATURE_LEN);
+      TextDigestDsa(digest, pPart, dwSignedLen);
+      bValid = IsSignableText(pPart, dwSignedLen) && VerifyDsaSignature(digest, data, DSA_SIGNATURE_LEN);
       break;
     case SIGKIND_BINARY_DSA:
-      Md5Buffer(digest, pSigned, dwSignedLen);
+      Md5Buffer(digest, pPart, dwSignedLen);
       bValid = VerifyDsaSignature(digest, data, DSA_SIGNATURE_LEN);
       break;
     default:
-      TextDigestMd5(digest, pSigned, dwSignedLen, pszPrefix);
-      bValid = memcmp(digest, data, kMd5Len) == 0;
+      TextDigestMd5(digest, pPart, dwSignedLen, pszPrefix);
+      bValid = IsSignableText(pPart, dwSignedLen) && memcmp(digest, data, kMd5Len) == 0;
       break;
   }
-  file.FreeAlloc(pSigned);
+  if (bValid && pOut) pOut->assign((const char *)pPart, dwSignedLen);
+  file.FreeAlloc(pPart);
   return bValid;
+}
+
+}  // namespace
+
+bool VerifyFileSignatureEx(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix) {
+  if (nMode == SIGMODE_NONE) return true;
+  return CheckSignedPart(pszPath, pExpected, nMode, pszPrefix, nullptr);
 }
 
 bool VerifyFileSignature(const char *pszPath, int nMode, const char *pszPrefix) {
   return VerifyFileSignatureEx(pszPath, nullptr, nMode, pszPrefix);
+}
+
+bool ReadVerifiedFile(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix,
+                      std::string *pSigned) {
+  if (pSigned == nullptr) return false;
+  pSigned->clear();
+  if (nMode != SIGMODE_NONE) return CheckSignedPart(pszPath, pExpected, nMode, pszPrefix, pSigned);
+  if (pszPath == nullptr) return false;
+  FileStream file;
+  if (!file.OpenRead(pszPath)) return false;
+  LONG nSize = file.GetSize();
+  if (nSize < 0) return false;
+  BYTE *pWhole = file.ReadAlloc((DWORD)nSize);
+  if (pWhole == nullptr) return false;
+  pSigned->assign((const char *)pWhole, (size_t)nSize);
+  file.FreeAlloc(pWhole);
+  return true;
 }
 
 bool WriteSignature(const char *pszPath, const BYTE signature[40]) {

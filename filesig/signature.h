@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class Stream;
 
 enum SignatureKind {
@@ -36,8 +38,18 @@ void TextDigestMd5(BYTE digest[16], const BYTE *pText, DWORD dwLen, const char *
 // DSA verification of a 16-byte digest against the built-in public key.
 bool VerifyDsaSignature(const BYTE digest[16], const BYTE *pSignature, DWORD dwSignatureLen);
 
+// A file signed with a text block must hold nothing but printable bytes (0x20 to 0x7E), CR and
+// LF before it: the text digest leaves every other byte out, so such a byte could be added or
+// changed without the signature noticing.  Such a file fails every check.
 bool VerifyFileSignatureEx(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix);
 bool VerifyFileSignature(const char *pszPath, int nMode, const char *pszPrefix);
+// Checks a file as VerifyFileSignatureEx does and hands back the signed part it checked, read
+// once: a reader of a signed text parses exactly that, never what follows the block.  Mode 0
+// checks nothing and hands back the whole file (false only when it cannot be read).
+bool ReadVerifiedFile(const char *pszPath, const BYTE *pExpected, int nMode, const char *pszPrefix,
+                      std::string *pSigned);
+// True when a text holds only the bytes a text signature covers whole: 0x20 to 0x7E, CR and LF.
+bool IsSignableText(const BYTE *pText, DWORD dwLen);
 
 // Appends a binary DSA trailer (40 signature bytes and "QTXSignd") to an existing file.
 bool WriteSignature(const char *pszPath, const BYTE signature[40]);

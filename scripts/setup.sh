@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks, then configures and builds.
 # Safe to run again.  Usage: scripts/setup.sh [BUILD_DIR [extra cmake options...]]
+#        scripts/setup.sh --install-only   (only the packages and the Crypto++ source)
+# The Windows build's Crypto++ source is unpacked into the folder that
+# scripts/cryptopp-source.sh prints.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+INSTALL_ONLY=0
+if [ "${1:-}" = "--install-only" ]; then INSTALL_ONLY=1; shift; fi
 BUILD_DIR="${1:-$ROOT/build}"
 shift || true
 
@@ -12,11 +17,21 @@ PACKAGES=(
   libcrypto++-dev zlib1g-dev libsqlite3-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   clang libclang-rt-14-dev
-  xdelta3 pigz openssl coreutils python3
+  xdelta3 pigz openssl coreutils python3 liblnk-utils
   nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
   libcairo2-dev libpango1.0-dev libharfbuzz-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
+  # The Windows build and its tests under Wine (32-bit Wine needs the i386 architecture).
+  g++-mingw-w64-i686-posix googletest dpkg-dev wine wine32:i386
 )
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  $SUDO dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,11 +39,15 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The Crypto++ source for the Windows build: Debian's source package of the version the Linux
+# build links (apt-get source needs a deb-src entry; one is made from the system's Debian entries).
+"$ROOT/scripts/cryptopp-source.sh" --fetch >/dev/null
+
+((INSTALL_ONLY)) && exit 0
 
 cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

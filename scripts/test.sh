@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the normal build, the build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows cross-compile check and short fuzzing runs.
+# UndefinedBehaviorSanitizer, the Windows cross-compile check, short fuzzing runs, and the
+# 32-bit Windows build with its tests and run-level checks under Wine.
 # Usage: scripts/test.sh   (FUZZ_SECONDS=N sets each fuzz target's run time, default 20)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,5 +28,10 @@ step "Windows cross-compile check"
 step "fuzzing (${FUZZ_SECONDS}s per target)"
 CC=clang CXX=clang++ "$ROOT/scripts/setup.sh" "$ROOT/build-fuzz" -DTOVAK_FUZZ=ON -DTOVAK_BENCH=OFF
 "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "$FUZZ_SECONDS"
+
+step "Windows build (MinGW-w64, 32-bit)"
+JOBS="$JOBS" "$ROOT/scripts/build-windows.sh" "$ROOT/build-windows" "$ROOT/build"
+step "tests under Wine (Windows build)"
+(cd "$ROOT/build-windows" && ctest --output-on-failure -j"$JOBS")
 
 step "all tests passed"

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "machine_control.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
 
 // The layer's machine tool of this build, and a run of it: its exit code and its output
 // (standard error included).
@@ -39,6 +43,7 @@ inline int RunMachineTool(const std::string &strArgs, std::string *pOutput) {
   int nStatus = pclose(f);
   return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
+#endif
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -75,8 +80,18 @@ protected:
     UseMachineFolder(strFolder);
   }
 
+  // The Z: form of a host path ("/tmp/a" is "Z:\\tmp\\a"), with drive Z: switched on for the
+  // machine: it is there only for the tests that ask for it.
+  static std::string OnHostDrive(const std::string &strHost) {
+    EXPECT_TRUE(W32SetHostDrive(TRUE));
+    std::string str = "Z:" + strHost;
+    for (char &c : str)
+      if (c == '/') c = '\\';
+    return str;
+  }
+
   // Host path inside drive C: of the machine.
-  std::string DriveC(const std::string &strRel = "") const { return m_strMachine + "/drive_c/" + strRel; }
+  std::string DriveC(const std::string &strRel = "") const { return MachineDriveC(m_strMachine) + strRel; }
 
   static void WriteHost(const std::string &strPath, const std::string &strData) {
     std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
@@ -92,8 +107,8 @@ protected:
   }
 
   static bool HostExists(const std::string &strPath) {
-    struct stat st;
-    return lstat(strPath.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(strPath, ec));
   }
 
   std::string m_strRoot;     // temp folder of the test

@@ -59,6 +59,38 @@ TEST(CommandLine, LanguageCodes) {
 
 class FirstPassTest : public EngineTest {};
 
+// The mask hides exactly the token that the two passes take as the password: the first pass
+// uses its own switches (and their arguments) up before the second pass sees the rest.
+TEST_F(FirstPassTest, TheMaskHidesWhatTheParserTakesAsThePassword) {
+  const struct {
+    const char *pszLine;
+    const char *pszLogged;
+    const char *pszPassword;  // what the parser takes
+  } cases[] = {
+      {"/updsvcpwd /forceinstall S3CRET", "/updsvcpwd /forceinstall ********", "S3CRET"},
+      {"/updsvcpwd /srcpath C:\\src S3CRET", "/updsvcpwd /srcpath C:\\src ********", "S3CRET"},
+      {"/updsvcpwd /oem abc \"pass word\"", "/updsvcpwd /oem abc \"********\"", "pass word"},
+      {"/updsvcpwd one /updsvcpwd two", "/updsvcpwd ******** /updsvcpwd ********", "two"},
+      // A switch that takes the next token as its argument leaves no password behind it.
+      {"/sfxstorage /updsvcpwd C:\\run", "/sfxstorage /updsvcpwd C:\\run", ""},
+      {"/lang /updsvcpwd eng", "/lang /updsvcpwd eng", ""},
+      {"/updsvcpwd /silent", "/updsvcpwd ********", "/silent"},
+  };
+  for (const auto &c : cases) {
+    g_Setup.m_strUpdSvcPassword.clear();
+    TokenList tokens;
+    SplitCommandLine(tokens, c.pszLine);
+    ParseCommandLinePass1(tokens);
+    ParseCommandLinePass2(tokens);
+    EXPECT_EQ(g_Setup.m_strUpdSvcPassword, c.pszPassword) << c.pszLine;
+    EXPECT_EQ(MaskCommandLineSecrets(c.pszLine), c.pszLogged) << c.pszLine;
+  }
+  g_Setup.m_strUpdSvcPassword.clear();
+  g_Setup.m_strTempPath.clear();
+  g_Setup.m_strSourcePath.clear();
+  g_Setup.m_strOemId.clear();
+}
+
 TEST_F(FirstPassTest, UnsafeOemIdRefusesTheCommandLine) {
   g_SetupLog.Release();
   g_Setup.m_strOemId.clear();

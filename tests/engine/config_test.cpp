@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "engine_fixture.h"
 #include "foundation/context.h"
 #include "foundation/setuplog.h"
@@ -214,6 +215,7 @@ TEST_F(ConfigTest, StaleGroupsOfALongerListDoNotComeBack) {
 }
 
 TEST_F(ConfigTest, StoredPasswordsInEveryForm) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   char szProtected[4096];
   ProtectPassword(szProtected, sizeof szProtected, "pa ss");
   ASSERT_EQ(std::string(szProtected, 2), "p?");
@@ -368,6 +370,7 @@ TEST_F(ConfigTest, AdministratorsPresetsInARunFromASelfExtractingPackage) {
 }
 
 TEST_F(ConfigTest, TheProductsRegistryValues) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   // An OEM edition's key, which no test has made yet.
   auto useOemKey = [this] {
     m_sg->m_strOemId = "reg";

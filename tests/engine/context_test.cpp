@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "machine_control.h"
 #include "engine_fixture.h"
 #include "foundation/context.h"
 #include "foundation/setuplog.h"
@@ -30,6 +31,7 @@ protected:
 };
 
 TEST_F(ContextTest, CheckOsOverTheNamedProfiles) {
+  NEEDS_MACHINE_CONTROL("machines of every named profile");
   const DWORD kBits[] = {OS_WIN9X, OS_WIN95, OS_WIN98, OS_WINME,  OS_WINNT,
                          OS_WINNT4, OS_WIN2000, OS_WINXP, OS_SERVER, OS_WOW64};
   const struct {
@@ -56,6 +58,7 @@ TEST_F(ContextTest, CheckOsOverTheNamedProfiles) {
 }
 
 TEST_F(ContextTest, UserLanguageAndItsNormalForm) {
+  NEEDS_MACHINE_CONTROL("machines of other user languages");
   const struct {
     LANGID wUser;
     WORD wBuilt;       // after construction
@@ -112,6 +115,7 @@ TEST_F(ContextTest, DefaultsOfANewContext) {
 }
 
 TEST_F(ContextTest, InstallationCheck) {
+  NEEDS_MACHINE_CONTROL("a fresh machine for each case");
   const std::string strFolder = "C:\\Program Files\\Brenn Software\\Tovak4";
   const std::string strCheckFile = strFolder + "\\wupTovak.exe";
   const struct {
@@ -202,8 +206,8 @@ TEST_F(ContextTest, InternetExplorerVersion) {
       {"6.0", 4, 1, false},            {"6.0.2800.1106", 6, 0, true},  {"4.71.1712.6", 4, 72, false},
       {nullptr, 0, 0, false},
   };
+  UseMachine("XP");  // each case sets or removes the value
   for (const auto &c : cases) {
-    UseMachine("XP");
     if (c.pszVersion) {
       ASSERT_EQ(SetRegString(kIeKey, "Version", c.pszVersion), ERROR_SUCCESS);
     } else {

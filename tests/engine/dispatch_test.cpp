@@ -126,14 +126,19 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
     DWORD dwExpected;
     Calls calls;
     int nErrorsShown;
+    const char *pszLogged;  // a line the run must log, or null
   } cases[] = {
-      {UI_SILENT, 0, true, 0, 0, {"Do(7)", "InstallPackages"}, 0},
-      {UI_SILENT, 0, false, 0, 0, {"Do(7)"}, 0},
-      {UI_SILENT, RES_NEW_SETUP, false, 0, RES_NEW_SETUP, {"Do(7)"}, 0},
+      // After a download that did something the packages are installed: that needs the product
+      // information, which only the update machinery loads, so the step reports that it cannot
+      // be done yet, once, at the end.
+      {UI_SILENT, 0, true, 0, ERROR_CALL_NOT_IMPLEMENTED, {"Do(7)"}, 1, "Error processing packages. 0x00000078"},
+      {UI_PROGRESS, 0, true, RES_FILES_LOCKED, ERROR_CALL_NOT_IMPLEMENTED, {"Do(7)"}, 1,
+       "Error processing packages. 0x00000078"},
+      {UI_SILENT, 0, false, 0, 0, {"Do(7)"}, 0, nullptr},
+      {UI_SILENT, RES_NEW_SETUP, false, 0, RES_NEW_SETUP, {"Do(7)"}, 0, nullptr},
       // A failed download is the final error outside the wizard, and is shown there once.
-      {UI_SILENT, RES_SERVER_DOWN, false, 0, RES_SERVER_DOWN, {"Do(7)"}, 1},
-      {UI_WIZARD, RES_SERVER_DOWN, false, 0, RES_SERVER_DOWN, {"Do(7)"}, 0},
-      {UI_PROGRESS, 0, true, RES_FILES_LOCKED, RES_FILES_LOCKED, {"Do(7)", "InstallPackages"}, 1},
+      {UI_SILENT, RES_SERVER_DOWN, false, 0, RES_SERVER_DOWN, {"Do(7)"}, 1, nullptr},
+      {UI_WIZARD, RES_SERVER_DOWN, false, 0, RES_SERVER_DOWN, {"Do(7)"}, 0, nullptr},
   };
   for (const auto &c : cases) {
     SetUp();
@@ -141,19 +146,14 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
     ScriptedProcess process;
     process.m_results = {{"Do(7)", c.dwDownload}, {"InstallPackages", c.dwInstall}};
     process.m_bDownloadDoesSomething = c.bDoesSomething;
-    // Installing the packages needs the product information, which only the update machinery
-    // loads: the step reports that it cannot be done yet.
-    DWORD dwResult = process.Do(INST_OP_UPDATE);
-    if (c.bDoesSomething) {
-      EXPECT_EQ(dwResult, (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-      EXPECT_EQ(process.m_calls, Calls{"Do(7)"});
-      EXPECT_TRUE(SetupLogHas("Error processing packages. 0x00000078"));
-      EXPECT_EQ(ErrorsShown(), 1);  // the information load failed, shown once at the end
-      continue;
+    SCOPED_TRACE(testing::Message() << "download " << c.dwDownload << ", did something " << c.bDoesSomething
+                                    << ", mode " << c.nUiMode);
+    EXPECT_EQ(process.Do(INST_OP_UPDATE), c.dwExpected);
+    EXPECT_EQ(process.m_calls, c.calls);
+    EXPECT_EQ(ErrorsShown(), c.nErrorsShown);
+    if (c.pszLogged) {
+      EXPECT_TRUE(SetupLogHas(c.pszLogged));
     }
-    EXPECT_EQ(dwResult, c.dwExpected) << c.dwDownload;
-    EXPECT_EQ(process.m_calls, c.calls) << c.dwDownload;
-    EXPECT_EQ(ErrorsShown(), c.nErrorsShown) << c.dwDownload << " mode " << c.nUiMode;
   }
 }
 

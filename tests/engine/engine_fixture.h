@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "machine_control.h"
+
 #include "foundation/setuplog.h"
 
 // The machine the test binary's global objects were built on.
@@ -51,7 +53,7 @@ protected:
   }
 
   // Host path of a file on drive C: of the machine ("Program Files/x").
-  std::string DriveC(const std::string &strRel) const { return m_strMachine + "/drive_c/" + strRel; }
+  std::string DriveC(const std::string &strRel) const { return MachineDriveC(m_strMachine) + strRel; }
 
   static void WriteHost(const std::string &strPath, const std::string &strData) {
     std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());

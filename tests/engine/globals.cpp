@@ -47,3 +47,10 @@ PartRecord g_PartProgram(PART_PROGRAM, 2, 26);
 PartRecord g_PartRzb(PART_RZB, 28, 2);
 PartRecord g_PartNews(PART_NEWS, 30, 2);
 PartRecord g_PartSetup(PART_SETUP, 0, 2);
+
+namespace {
+
+// The run's download and package state, as the program plugs it in at start.
+const bool s_bUpdateStatePlugged = (PlugInProgramUpdateState(), true);
+
+}  // namespace

@@ -44,6 +44,7 @@ protected:
 };
 
 TEST_F(PathMacroTest, MacrosAtTheStartOfAPath) {
+  SKIP_UNDER_WINE("its Windows folder is \"C:\\windows\", a fresh Windows XP's \"C:\\WINDOWS\"");
   const struct {
     const char *pszPath;
     const char *pszName;

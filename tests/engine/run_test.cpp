@@ -13,6 +13,8 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "md5.h"
+#include "toolkit.h"
 
 namespace {
 
@@ -137,13 +139,13 @@ TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
 
 TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
   MakeProductFolders();
-  // Without the product and without an operation, the run installs; its pages and steps are not
-  // part of the program yet.
-  EXPECT_EQ(Run("/silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // Without the product and without an operation, a run from a self-extracting package installs;
+  // its pages and steps are not part of the program yet.
+  EXPECT_EQ(Run("/sfx /silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Cmdline: /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Cmdline: /sfx /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
   EXPECT_FALSE(Contains(strLog, "hunter2"));
   EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Return code: 0x00000078 [This function is not supported on this system.]")) << strLog;
@@ -171,8 +173,10 @@ TEST_F(RunTest, ASecondInstanceEndsAtOnce) {
   EXPECT_FALSE(Contains(strLog, "Entered SetupProcess")) << strLog;
   EXPECT_EQ(Transcript(), "");  // very silent: the error is not shown
 
-  // Once the first run is gone, the next one runs (up to the download step, not built yet).
-  EXPECT_EQ(Run("/update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // Once the first run is gone, the next one runs: up to its server sources, for the setup
+  // folder holds no server list.
+  EXPECT_EQ(Run("/update /verysilent"), 0x2000000cu);
+  EXPECT_TRUE(Contains(SetupLog(), "Return code: 0x2000000C")) << SetupLog();
 }
 
 TEST_F(RunTest, AnUnsafeOemIdRefusesTheCommandLine) {
@@ -190,7 +194,7 @@ TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
   int fd = open(m_strTranscript.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  FILE *pFirst = Start("/update /silent");
+  FILE *pFirst = Start("/sfx /update /silent");
   ASSERT_NE(pFirst, nullptr);
   HANDLE hSeen = nullptr;
   for (int i = 0; i < 2000 && !hSeen; ++i) {
@@ -208,6 +212,92 @@ TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
   // The first run ends with its own result: the download step is not part of the program yet.
   EXPECT_EQ(Finish(pFirst), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
   EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
+}
+
+// The server sources: the lists of the storage folder in an internet run (the selection
+// ignores maintenance), the run folder in a run from a self-extracting package; an internet run
+// also looks the local host up.
+TEST_F(RunTest, EachRunGetsItsServerSources) {
+  InstallProduct(342);
+  toolkit::DsaKey key;
+  std::string strError;
+  ASSERT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &key, &strError)) << strError;
+  std::string strList = "[servers]\r\nmaintenance=1\r\ncount=1\r\n[server0]\r\nurl=http://upd.example/upd\r\n"
+                        "name=main1\r\nproducts=wq_lum\r\n";
+  toolkit::Bytes bytes(strList.begin(), strList.end());
+  toolkit::SignOptions options;
+  options.kind = toolkit::TRAILER_TEXT_DSA;
+  ASSERT_TRUE(toolkit::AppendTrailer(&bytes, options, &key, &strError)) << strError;
+  WriteHost(DriveC(std::string(kProgramHost) + "/Setup/servers.def"), std::string(bytes.begin(), bytes.end()));
+
+  // The update itself is not part of the program yet.
+  EXPECT_EQ(Run("/update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  std::string strLog = SetupLog();
+  EXPECT_TRUE(Contains(strLog, "Server definition(s) loaded for 'main': 1 (maintenance:1)")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "SelectCurrent: selected server 'main1' from 'main'")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Computer DnsName: ")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Computer Ip Addr: ")) << strLog;
+
+  EXPECT_EQ(Run("/sfx /update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  strLog = SetupLog();
+  strLog = strLog.substr(strLog.rfind("Running tovaksetup"));  // this run's block
+  EXPECT_TRUE(Contains(strLog, "SelectCurrent: selected server 'tmp sfx storage' from 'sfx'")) << strLog;
+  EXPECT_FALSE(Contains(strLog, "Computer DnsName: ")) << strLog;
+}
+
+// Without a server an update ends at once; a run without an operation goes on to the maintenance
+// page, which can still uninstall (outside the wizard such a run has no operation and ends).
+TEST_F(RunTest, NoServerEndsAnUpdateButNotTheMaintenance) {
+  InstallProduct(342);
+  EXPECT_EQ(Run("/update /verysilent"), 0x2000000cu);
+  EXPECT_EQ(Run("/uninstwiz /silent"), 0x20000019u);
+  EXPECT_TRUE(Contains(SetupLog(), "Return code: 0x20000019")) << SetupLog();
+}
+
+// The push-request check: a signed request for a package newer than the setup folder's is
+// "something done"; everything else is not.  It writes no log.
+TEST_F(RunTest, PushRequestCheck) {
+  toolkit::DsaKey key;
+  std::string strError;
+  ASSERT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &key, &strError)) << strError;
+  auto request = [&](const std::string &strNameAndVersion) {
+    BYTE digest[16], signature[40];
+    Md5Buffer(digest, strNameAndVersion.data(), (DWORD)strNameAndVersion.size());
+    EXPECT_TRUE(toolkit::SignDigest(key, digest, signature, &strError)) << strError;
+    return strNameAndVersion + "-" + toolkit::Hex(signature, 40);
+  };
+  // A product that is not installed has nothing to check.
+  MakeProductFolders();
+  EXPECT_EQ(Run("/checkpushreq " + request("news409-6")), 0x20000019u);
+  std::filesystem::remove(DriveC(std::string(kProgramHost) + "/Setup/setup.log"));  // written for the error
+
+  InstallProduct(342);
+  WriteHost(DriveC(std::string(kProgramHost) + "/Setup/news409-5.rzk"), "package");
+  EXPECT_EQ(Run("/checkpushreq " + request("news409-6")), 0x20000000u);
+  EXPECT_EQ(Run("/checkpushreq " + request("news409-5")), 0x20000001u);
+  std::string strForged = request("news409-5");
+  strForged[8] = '9';
+  EXPECT_EQ(Run("/checkpushreq " + strForged), 0x20000001u);
+  EXPECT_EQ(Run("/checkpushreq news409-6"), 0x20000001u);
+  EXPECT_FALSE(SetupLogExists());
+  EXPECT_EQ(Transcript(), "");
+}
+
+// The setup-interface refresh puts the library of the last self-update in place and has the
+// product's modules look the program folder up anew.
+TEST_F(RunTest, SetupInterfaceRefresh) {
+  InstallProduct(342);
+  ASSERT_EQ(SetRegString(kProductKey, "Tovak4ProgramPath", kProgramFolder), ERROR_SUCCESS);
+  WriteHost(DriveC(std::string(kProgramHost) + "/Setup/instlink.ovr"), "new library");
+  WriteHost(DriveC(std::string(kProgramHost) + "/Setup/instlink.dll"), "old library");
+  EXPECT_EQ(Run("/updateinstlink"), 0x20000001u);
+  EXPECT_EQ(ReadFile(DriveC(std::string(kProgramHost) + "/Setup/instlink.dll")), "new library");
+  HKEY hKey;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExA(hKey, "Tovak4ProgramPath", nullptr, nullptr, nullptr, nullptr), (LONG)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(hKey, "Tovak4ProgramFolder", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(hKey);
+  EXPECT_FALSE(SetupLogExists());
 }
 
 TEST_F(RunTest, DecliningTheRestartQuestionSavesNothing) {

@@ -7,6 +7,7 @@
 #include <share.h>
 #include <w32layer.h>
 
+#include "machine_control.h"
 #include "ini.h"
 #include "support.h"
 
@@ -87,7 +88,11 @@ TEST_F(IniTest, GetInt) {
       {"Last", "nolf", 8},  // a last line without a line feed
       {"Missing", "key", 99},
   };
-  for (const auto &c : kCases) EXPECT_EQ(IniGetInt(c.pszSection, c.pszKey, 99, Ini().c_str()), c.expected) << c.pszKey;
+  for (const auto &c : kCases) {
+    EXPECT_EQ(IniGetInt(c.pszSection, c.pszKey, 99, Ini().c_str()), c.expected) << c.pszKey;
+    // A text in memory reads as the file with that content.
+    EXPECT_EQ(IniTextGetInt(kLookupFile, c.pszSection, c.pszKey, 99), c.expected) << c.pszKey;
+  }
   EXPECT_EQ(IniGetInt("Servers", "key", 1, Path("missing.ini").c_str()), 0);  // not the default
 }
 
@@ -107,6 +112,17 @@ TEST_F(IniTest, GetString) {
   char buf[8] = "untouch";
   EXPECT_EQ(IniGetString("Servers", "val", "dflt", buf, sizeof(buf), Path("missing.ini").c_str()), 0u);
   EXPECT_STREQ(buf, "untouch");
+
+  // A text in memory reads as the file with that content.
+  for (const char *pszKey : {"val", "dup", "ff", "ctrlz", "empty", "missing", "long", "nolf"}) {
+    char szText[300], szFile[300];
+    for (const char *pszSection : {"Servers", "Last"}) {
+      DWORD dwText = IniTextGetString(kLookupFile, pszSection, pszKey, "dflt", szText, sizeof(szText));
+      DWORD dwFile = IniGetString(pszSection, pszKey, "dflt", szFile, sizeof(szFile), Ini().c_str());
+      EXPECT_EQ(dwText, dwFile) << pszKey;
+      EXPECT_STREQ(szText, szFile) << pszKey;
+    }
+  }
 }
 
 TEST_F(IniTest, ReadLine) {
@@ -172,6 +188,7 @@ TEST_F(IniTest, WrittenFileReadsBack) {
 
 // A failed rewrite leaves the file whole and no temporary file behind.
 TEST_F(IniTest, FailedRewriteKeepsTheFile) {
+  NEEDS_MACHINE_CONTROL("a full disk");
   const std::string old = "[S]\r\nk=1\r\nother=2\r\n";
   auto fresh = [&] {
     SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -227,6 +244,7 @@ TEST_F(IniTest, LockedFileIsNotMadeAnew) {
 // Windows 9x has no one-step replace: the writer still puts the new text in place and loses
 // nothing, there as on NT.
 TEST(IniOn9x, RewriteWorksWithoutOneStepReplace) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   const char *pszOld = getenv("W32_MACHINE");
   const std::string oldMachine = pszOld ? pszOld : "";
   std::string folder = oldMachine + "-98";

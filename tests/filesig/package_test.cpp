@@ -7,6 +7,7 @@
 
 #include <w32layer.h>
 
+#include "machine_control.h"
 #include "package.h"
 #include "stream.h"
 #include "support.h"
@@ -78,13 +79,17 @@ TEST_F(PackageTest, FullPackageReading) {
   const std::string content = "The content of a package, repeated. The content of a package, repeated.";
   const std::string body = Compress(content);
   const DWORD U = (DWORD)content.size(), C = (DWORD)body.size();
+  const std::string kBigBody = Compress(LcgBytes(2200000, 3));
   const struct {
     const char *pszName;
     std::string file;
     std::string expected;
   } kCases[] = {
       {"as written", FullPackage(U, body, C), content},
-      {"announced length larger: read with the real one", FullPackage(U + 100, body, C), content},
+      // The content must be as long as the header says.
+      {"announced length larger", FullPackage(U + 100, body, C), "<failed>"},
+      // A body of 2.2 MB whose header claims 2 GiB: no package length is above 0x7FFFFFFF.
+      {"announced length above 0x7FFFFFFF", FullPackage(0x80000000u, kBigBody, (DWORD)kBigBody.size()), "<failed>"},
       {"unpacks to more than announced", FullPackage(U - 1, body, C), "<failed>"},
       {"announced length 0 for content", FullPackage(0, body, C), "<failed>"},
       {"difference package magic", "QTXsetupDPkgFile" + FullPackage(U, body, C).substr(16), "<failed>"},
@@ -120,6 +125,7 @@ TEST(FullPackageStreamTest, ReadsFromMemory) {
 }
 
 TEST_F(PackageTest, WriteOnFullDiskFailsAndLeavesNoFile) {
+  NEEDS_MACHINE_CONTROL("a full disk");
   const std::string content = LcgBytes(10000, 1);
   W32SimulateDiskFull('C', TRUE);
   bool bOk = WriteFullPackage(Path("full.rzk").c_str(), (const BYTE *)content.data(), (DWORD)content.size());
@@ -169,6 +175,9 @@ TEST_F(PackageTest, DiffPackageLoading) {
       {"compressed patch beyond the file", DiffPackageBytes(10, 5, (DWORD)patch.size(), body, P + 1)},
       {"compressed length 0xFFFFFFFF", DiffPackageBytes(10, 5, (DWORD)patch.size(), body, 0xFFFFFFFFu)},
       {"patch length 0xFFFFFFFF", DiffPackageBytes(10, 5, 0xFFFFFFFFu, body, P)},
+      {"patch shorter than announced", DiffPackageBytes(10, 5, (DWORD)patch.size() + 1, body, P)},
+      {"new length above 0x7FFFFFFF", DiffPackageBytes(10, 0x80000000u, (DWORD)patch.size(), body, P)},
+      {"old length above 0x7FFFFFFF", DiffPackageBytes(0xFFFFFFFFu, 5, (DWORD)patch.size(), body, P)},
       {"header cut in the signature", DiffPackageBytes(10, 5, 7, body, P).substr(0, 40)},
       {"corrupted patch", DiffPackageBytes(10, 5, (DWORD)patch.size(), std::string(P, '\x55'), P)},
   };

@@ -256,15 +256,41 @@ TEST_F(SignatureTest, TamperedFiles) {
       {"text DSA, printable character changed", flip(textDsa, 3, 'X'), false},
       {"text DSA, CR changed to LF", flip(textDsa, 9, '\n'), true},
       {"text DSA, line end added", insert(textDsa, 20, "\r\n"), true},
-      {"text DSA, byte above 0x7F added", insert(textDsa, 20, "\xE9\xFF"), true},
-      {"text DSA, NUL and TAB added", insert(textDsa, 5, std::string("\0\t", 2)), true},
+      // Bytes the text digest leaves out could stand anywhere unseen: a text with one is refused.
+      {"text DSA, byte above 0x7F added", insert(textDsa, 20, "\xE9\xFF"), false},
+      {"text DSA, NUL added", insert(textDsa, 5, std::string("\0", 1)), false},
+      {"text DSA, TAB added", insert(textDsa, 5, "\t"), false},
+      {"text DSA, DEL added", insert(textDsa, 5, "\x7F"), false},
       {"text DSA, space added", insert(textDsa, 5, " "), false},
       {"text DSA, digit of the signature changed", flip(textDsa, kText.size() + 8, textDsa[kText.size() + 8] == '0' ? '1' : '0'), false},
       {"text MD5 as made", textMd5, true},
       {"text MD5, printable character changed", flip(textMd5, 3, 'X'), false},
       {"text MD5, line end added", insert(textMd5, 20, "\n"), true},
+      {"text MD5, control byte added", insert(textMd5, 20, "\x01"), false},
+      // Bytes after the block are not part of the signed text.
+      {"text DSA, TAB after the block", textDsa + "\t", true},
   };
   for (const auto &c : kCases) EXPECT_EQ(Verify(c.bytes, SIGMODE_ANY), c.bValid) << c.pszName;
+}
+
+// The reader of a signed text gets exactly the part that was checked, never what follows the
+// block; without a check, the whole file.
+TEST_F(SignatureTest, ReadVerifiedFileHandsBackTheSignedPart) {
+  const std::string textDsa = SignTextDsa(kText) + "stats=http://evil.example/\r\n";
+  WriteFileBytes(Path("r.txt"), textDsa);
+  std::string strSigned = "left over";
+  ASSERT_TRUE(ReadVerifiedFile(Path("r.txt").c_str(), nullptr, SIGMODE_DSA, nullptr, &strSigned));
+  EXPECT_EQ(strSigned, kText);
+  ASSERT_TRUE(ReadVerifiedFile(Path("r.txt").c_str(), nullptr, SIGMODE_NONE, nullptr, &strSigned));
+  EXPECT_EQ(strSigned, textDsa);
+  // A failed check hands back nothing.
+  EXPECT_FALSE(ReadVerifiedFile(Path("r.txt").c_str(), nullptr, SIGMODE_MD5, nullptr, &strSigned));
+  EXPECT_EQ(strSigned, "");
+  EXPECT_FALSE(ReadVerifiedFile(Path("none.txt").c_str(), nullptr, SIGMODE_NONE, nullptr, &strSigned));
+
+  EXPECT_TRUE(IsSignableText((const BYTE *)"a b\r\n~", 6));
+  for (const char *pszBad : {"\t", "\x7F", "\x80", "\x1A"})
+    EXPECT_FALSE(IsSignableText((const BYTE *)pszBad, 1)) << (int)(BYTE)pszBad[0];
 }
 
 TEST_F(SignatureTest, Md5BlockWithLinePrefix) {

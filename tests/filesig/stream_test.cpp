@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "machine_control.h"
 #include "stream.h"
 #include "support.h"
 
@@ -120,6 +121,7 @@ TEST_F(FileStreamTest, OpenFailuresCarryWindowsCodes) {
 }
 
 TEST_F(FileStreamTest, WriteOnFullDiskFails) {
+  NEEDS_MACHINE_CONTROL("a full disk");
   FileStream file;
   ASSERT_TRUE(file.Create(Path("full.bin").c_str()));
   W32SimulateDiskFull('C', TRUE);

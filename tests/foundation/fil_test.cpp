@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/filutil.h"
 #include "foundation/regutil.h"
 #include "foundation/setuplog.h"
@@ -79,6 +80,7 @@ TEST_F(FilHelperTest, FolderCreation) {
 }
 
 TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
+  NEEDS_MACHINE_CONTROL("another user account");
   UseProductZones();
   ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Brenn Software", nullptr));
   ASSERT_EQ(filCreatePath(P("\\DATA\\LOG").c_str(), nullptr), (DWORD)ERROR_SUCCESS);
@@ -130,12 +132,32 @@ TEST_F(FilHelperTest, CreatedFoldersGetTheSafeAccess) {
     int nAccess;
   } rules[] = {{P("\\data\\x"), FOLDER_ACCESS_SHARED},       {P("\\DATAX"), FOLDER_ACCESS_INHERIT},
                {P("\\Setup\\ADMIN\\y"), FOLDER_ACCESS_PRIVATE}, {P("\\DATA\\sfx"), FOLDER_ACCESS_INHERIT},
-               {"C:\\TEMP\\_wq_lumI.tm~a00001\\", FOLDER_ACCESS_SHARED}, {kProduct, FOLDER_ACCESS_INHERIT},
+               {"C:\\TEMP\\_wq_lumI.tm~a00001\\", FOLDER_ACCESS_INHERIT}, {kProduct, FOLDER_ACCESS_INHERIT},
                {"C:\\TEMP", FOLDER_ACCESS_INHERIT}};
   for (const auto &r : rules) EXPECT_EQ(ZoneFolderAccess(r.strFolder.c_str(), m_zones), r.nAccess) << r.strFolder;
 }
 
+// The run folder (and what the run makes in it) gets no entry for every user: another user
+// could otherwise swap a downloaded file between its check and its move into the program folder.
+TEST_F(FilHelperTest, TheRunFolderKeepsItsParentsAccess) {
+  NEEDS_MACHINE_CONTROL("another user account");
+  UseProductZones();
+  m_zones.strRun = "C:\\WINDOWS\\TEMP\\_wq_lumI.tm~a00001";
+  ASSERT_EQ(filCreatePath((m_zones.strRun + "\\sub").c_str(), nullptr), (DWORD)ERROR_SUCCESS);
+  EXPECT_TRUE(EveryoneEntries(m_zones.strRun).empty());
+  EXPECT_TRUE(EveryoneEntries(m_zones.strRun + "\\sub").empty());
+  PutFile((m_zones.strRun + "\\onefile").c_str(), "checked download");
+  ASSERT_TRUE(W32SetUserAccount("bob", FALSE));
+  W32SetProcessIdentity("bob", 1);
+  const std::string strChecked = m_zones.strRun + "\\onefile";
+  EXPECT_EQ(CreateFileA(strChecked.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileA(strChecked.c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
 TEST_F(FilHelperTest, WritabilityRetriesAndShareModes) {
+  NEEDS_MACHINE_CONTROL("the virtual clock");
   PutFile("C:\\locked.dat", "data");
   PutFile("C:\\ro.dat", "data");
   ASSERT_TRUE(SetFileAttributesA("C:\\ro.dat", FILE_ATTRIBUTE_READONLY));
@@ -191,6 +213,7 @@ TEST_F(FilHelperTest, SharedFilesAndDeletionsAtRestart) {
 }
 
 TEST_F(FilHelperTest, TreesAreDeletedWithoutFollowingLinks) {
+  SKIP_UNDER_WINE("it cannot make symbolic links");
   RecordRestartOperations();
   ASSERT_EQ(filCreatePath("C:\\tree\\sub\\deep", nullptr), 0u);
   ASSERT_EQ(filCreatePath("C:\\tree\\empty\\inner", nullptr), 0u);
@@ -232,6 +255,7 @@ TEST_F(FilHelperTest, TreesAreDeletedWithoutFollowingLinks) {
 }
 
 TEST_F(FilHelperTest, LeftoverTemporaryFiles) {
+  SKIP_UNDER_WINE("it cannot make symbolic links");
   ASSERT_EQ(filCreatePath("C:\\dl\\sub", nullptr), 0u);
   ASSERT_EQ(filCreatePath("C:\\elsewhere", nullptr), 0u);
   for (const char *psz : {"dld1.tmp", "x.tmp2", "X.TMP", "tmp.dat", "pending.tmp", "sub\\deep.tmp"})
@@ -281,6 +305,7 @@ TEST_F(FilHelperTest, LineEditsAreByteExact) {
 }
 
 TEST_F(FilHelperTest, DigestsTempNamesAndFreeSpace) {
+  NEEDS_MACHINE_CONTROL("the free space of a drive");
   PutFile("C:\\a.bin", "same bytes");
   PutFile("C:\\b.bin", "same bytes");
   PutFile("C:\\c.bin", "other bytes");

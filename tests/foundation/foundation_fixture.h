@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "machine_control.h"
+
 class FoundationTest : public ::testing::Test {
 protected:
   // Profile of the machine; tests change it before calling MakeMachine.
@@ -41,7 +43,7 @@ protected:
   }
 
   // Host path inside drive C: of the machine.
-  std::string DriveC(const std::string &strRel = "") const { return m_strMachine + "/drive_c/" + strRel; }
+  std::string DriveC(const std::string &strRel = "") const { return MachineDriveC(m_strMachine) + strRel; }
 
   static std::string ReadHost(const std::string &strPath) {
     std::ifstream in(strPath, std::ios::binary);
@@ -67,6 +69,7 @@ protected:
 class JapaneseMachineTest : public FoundationTest {
 protected:
   void SetUp() override {
+    NEEDS_MACHINE_CONTROL("a machine with the Japanese code page 932");
     W32Profile profile = DefaultProfile();
     profile.nAnsiCodePage = 932;
     profile.nOemCodePage = 932;

@@ -6,6 +6,7 @@
 
 #include <rpc.h>
 
+#include "machine_control.h"
 #include "foundation/textutil.h"
 #include "foundation_fixture.h"
 
@@ -87,6 +88,7 @@ TEST_F(Guids, EveryCallMakesANewIdentifier) {
 }
 
 TEST_F(Guids, ALocalOnlyIdentifierIsAccepted) {
+  NEEDS_MACHINE_CONTROL("the status of UuidCreate");
   W32SetUuidStatus(RPC_S_UUID_LOCAL_ONLY);
   char sz[GUID_STRING_SIZE];
   EXPECT_EQ(CreateGuidString(sz), 0u);
@@ -94,6 +96,7 @@ TEST_F(Guids, ALocalOnlyIdentifierIsAccepted) {
 }
 
 TEST_F(Guids, WithoutANetworkAddressEachMachineStillGetsItsOwnIdentifier) {
+  NEEDS_MACHINE_CONTROL("the status of UuidCreate");
   W32SetUuidStatus(RPC_S_UUID_NO_ADDRESS);
   char sz[GUID_STRING_SIZE], szOther[GUID_STRING_SIZE];
   EXPECT_EQ(CreateGuidString(sz), (DWORD)RPC_S_UUID_NO_ADDRESS);

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <string>
 
+#include "machine_control.h"
 #include "foundation/textutil.h"
 #include "foundation_fixture.h"
 
@@ -73,6 +74,7 @@ TEST_F(ProtectedPasswords, EmptyPasswordAndTooSmallOutputGiveTheEmptyText) {
 }
 
 TEST_F(ProtectedPasswords, ATamperedBlobGivesTheEmptyPassword) {
+  SKIP_UNDER_WINE("CryptUnprotectData takes a blob changed in its middle");
   char szStored[1024];
   ProtectPassword(szStored, sizeof(szStored), "pa$$w0rd");
   ASSERT_GT(strlen(szStored), 20u);
@@ -84,6 +86,7 @@ TEST_F(ProtectedPasswords, ATamperedBlobGivesTheEmptyPassword) {
 }
 
 TEST_F(ProtectedPasswords, AnyAccountOfTheMachineButNoOtherMachine) {
+  NEEDS_MACHINE_CONTROL("other user accounts and machines");
   char szStored[1024];
   ProtectPassword(szStored, sizeof(szStored), "pa$$w0rd");
   ASSERT_EQ(std::string(szStored, 2), "p?");
@@ -101,6 +104,7 @@ TEST_F(ProtectedPasswords, AnyAccountOfTheMachineButNoOtherMachine) {
 }
 
 TEST_F(ProtectedPasswords, EncodedFormWhereTheExportIsMissing) {
+  NEEDS_MACHINE_CONTROL("a system DLL export taken away");
   ASSERT_TRUE(W32SetModuleExport("crypt32.dll", "CryptProtectData", FALSE));
   char sz[64];
   ProtectPassword(sz, sizeof(sz), "foo");
@@ -110,7 +114,10 @@ TEST_F(ProtectedPasswords, EncodedFormWhereTheExportIsMissing) {
 // Windows NT 4.0 has no data protection: the encoded form is written instead.
 class PasswordsWithoutDataProtection : public FoundationTest {
 protected:
-  void SetUp() override { MakeMachine(DefaultProfile("NT4")); }
+  void SetUp() override {
+    NEEDS_MACHINE_CONTROL("a Windows NT 4.0 machine");
+    MakeMachine(DefaultProfile("NT4"));
+  }
 };
 
 TEST_F(PasswordsWithoutDataProtection, FallBackToTheEncodedForm) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/regutil.h"
 #include "foundation/secutil.h"
 #include "foundation/setuplog.h"
@@ -52,6 +53,7 @@ protected:
 };
 
 TEST_F(RegHelperTest, SettersAndReadersWithTheirLogLines) {
+  NEEDS_MACHINE_CONTROL("another user account");
   // A value on a key that does not exist yet: the whole path is made in one call.
   ASSERT_EQ(regSetString(HKEY_LOCAL_MACHINE, kKey, "Name", "tovak!", true), (DWORD)ERROR_SUCCESS);
   EXPECT_TRUE(Logged("Set registry: Software\\Brenn Software\\Test\\Name=tovak!", LOG_VRB));
@@ -153,6 +155,7 @@ TEST_F(RegHelperTest, KeyTreesAndKeyPaths) {
 }
 
 TEST_F(RegHelperTest, RunValuesAppPathsAndTheContextMenu) {
+  SKIP_UNDER_WINE("its short names are hashes (\"PROG~FBU\" for \"PROGRA~1\")");
   ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Brenn Software", nullptr));
   PutFile("C:\\Program Files\\Brenn Software\\tovakmon.exe", "MZ");
   regSetRunValue(HKEY_LOCAL_MACHINE, "tovak", "C:\\Program Files\\Brenn Software\\tovakmon.exe", "/a", false, false);
@@ -190,6 +193,7 @@ TEST_F(RegHelperTest, RunValuesAppPathsAndTheContextMenu) {
 }
 
 TEST_F(RegHelperTest, VirtualDeviceDriverList) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   auto vdd = [] { return GetRaw(HKEY_LOCAL_MACHINE, REG_VDD_KEY, "VDD"); };
   auto list = [](std::initializer_list<const char *> entries) {
     std::string str;
@@ -270,6 +274,7 @@ TEST_F(RegHelperTest, IniDefaultsAndSectionCopies) {
 }
 
 TEST_F(RegHelperTest, KeyDeletedInEveryUsersRegistry) {
+  NEEDS_MACHINE_CONTROL("other user accounts");
   const char kDoomed[] = "AppEvents\\Schemes\\Apps\\Tovak";
   const char kProfiles[] = "C:\\Documents and Settings";
   // The logged-on user's, the default profile's, and an offline user's hive with the key.

@@ -99,6 +99,7 @@ TEST_F(ResultsTest, MessageVariablesAreReplacedAndTheTextCut) {
 }
 
 TEST_F(ResultsTest, SystemCodesComeFromTheSystemWithoutTheLineBreak) {
+  SKIP_UNDER_WINE("its system message texts are its own (\"Access denied.\" for \"Access is denied.\") and come in languages an English Windows lacks");
   EXPECT_EQ(ErrorText(ERROR_ACCESS_DENIED), "Access is denied.");
   EXPECT_EQ(ErrorText(ERROR_FILE_NOT_FOUND, 1029), "The system cannot find the file specified.");  // 0x400
   EXPECT_EQ(ErrorText(0x0BADC0DE), "Unknown error");
@@ -164,6 +165,7 @@ TEST_F(ResultsTest, ShowErrorSkipsCancelAndNonErrorsUnlessForced) {
 }
 
 TEST_F(ResultsTest, ShowErrorWithAnUnsupportedUiLanguageStillHasATitle) {
+  SKIP_UNDER_WINE("its system message texts are its own and come in languages an English Windows lacks");
   g_wUiLanguage = 1036;
   ShowError(ERROR_ACCESS_DENIED, false);
   ASSERT_EQ(g_shown.size(), 1u);

@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/secutil.h"
 #include "syshelper_fixture.h"
 
 namespace {
 
+// Wide texts as the system's WCHAR strings (char16_t in the layer, wchar_t in MinGW's headers;
+// both are UTF-16).
+typedef std::basic_string<WCHAR> WString;
+#define W_(text) reinterpret_cast<const WCHAR *>(u"" text)
+
 const DWORD kModify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
-const WCHAR kServiceLogon[] = u"SeServiceLogonRight";
+const WCHAR *const kServiceLogon = W_("SeServiceLogonRight");
 
 class SecHelperTest : public SysHelperTest {
 protected:
@@ -32,10 +38,10 @@ protected:
     return n;
   }
   // The account rights of an account, as the policy lists them.
-  static std::vector<std::u16string> Rights(const char *pszAccount) {
-    std::vector<std::u16string> out;
+  static std::vector<WString> Rights(const char *pszAccount) {
+    std::vector<WString> out;
     PSID pSid = nullptr;
-    if (!secGetAccountSid(nullptr, pszAccount, &pSid)) return {u"<no account>"};
+    if (!secGetAccountSid(nullptr, pszAccount, &pSid)) return {W_("<no account>")};
     LSA_OBJECT_ATTRIBUTES attributes = {};
     LSA_HANDLE h;
     if (LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES, &h) == 0) {
@@ -69,6 +75,7 @@ protected:
 };
 
 TEST_F(SecHelperTest, EveryoneEntryOnFolders) {
+  SKIP_UNDER_WINE("the entries a folder's list inherits and protected lists (SetNamedSecurityInfoA)");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   std::vector<std::string> before = Entries("C:\\Shared");
   ASSERT_EQ(secGrantEveryoneFile("C:\\Shared"), 0u);
@@ -96,6 +103,7 @@ TEST_F(SecHelperTest, EveryoneEntryOnFolders) {
 }
 
 TEST_F(SecHelperTest, MissingEntryPointsGive182) {
+  NEEDS_MACHINE_CONTROL("system DLL exports taken away");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   std::vector<std::string> before = Entries("C:\\Shared");
   ASSERT_TRUE(W32SetModuleExport("advapi32.dll", "SetEntriesInAclA", FALSE));
@@ -106,16 +114,19 @@ TEST_F(SecHelperTest, MissingEntryPointsGive182) {
 }
 
 TEST_F(SecHelperTest, AccountRights) {
+  NEEDS_MACHINE_CONTROL("another user account");
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
-  EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), 0u);  // left alone
+  // An account that does not exist gets nothing, and that is no success.
+  EXPECT_EQ(secSetAccountRight("no such account", kServiceLogon, true), (DWORD)ERROR_NONE_MAPPED);
+  EXPECT_EQ(Rights("no such account"), std::vector<WString>{W_("<no account>")});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);
-  EXPECT_EQ(Rights("svcuser"), std::vector<std::u16string>{u"SeServiceLogonRight"});
+  EXPECT_EQ(Rights("svcuser"), std::vector<WString>{W_("SeServiceLogonRight")});
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, true), 0u);  // held already: unchanged
-  EXPECT_EQ(secSetAccountRight("svcuser", u"SeTcbPrivilege", true), 0u);
-  EXPECT_EQ(Rights("svcuser"), (std::vector<std::u16string>{u"SeServiceLogonRight", u"SeTcbPrivilege"}));
+  EXPECT_EQ(secSetAccountRight("svcuser", W_("SeTcbPrivilege"), true), 0u);
+  EXPECT_EQ(Rights("svcuser"), (std::vector<WString>{W_("SeServiceLogonRight"), W_("SeTcbPrivilege")}));
   EXPECT_EQ(secSetAccountRight("svcuser", kServiceLogon, false), 0u);  // only that one goes
-  EXPECT_EQ(Rights("svcuser"), std::vector<std::u16string>{u"SeTcbPrivilege"});
-  EXPECT_EQ(secSetAccountRight("svcuser", u"SeFlyingRight", true), (DWORD)ERROR_NO_SUCH_PRIVILEGE);
+  EXPECT_EQ(Rights("svcuser"), std::vector<WString>{W_("SeTcbPrivilege")});
+  EXPECT_EQ(secSetAccountRight("svcuser", W_("SeFlyingRight"), true), (DWORD)ERROR_NO_SUCH_PRIVILEGE);
 
   // Only an administrator may open the policy for changes.
   W32SetProcessIdentity("svcuser", 1);
@@ -140,9 +151,11 @@ TEST_F(SecHelperTest, AccountRights) {
   EXPECT_TRUE(EqualSid(pSid, sid));
   EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, pSid));
   EXPECT_FALSE(secGetAccountSid(nullptr, "no such account", &pSid));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NONE_MAPPED);
 }
 
 TEST_F(SecHelperTest, Privileges) {
+  NEEDS_MACHINE_CONTROL("another user account");
   EXPECT_FALSE(PrivilegeEnabled(SE_RESTORE_NAME));
   EXPECT_EQ(secEnablePrivilege(SE_RESTORE_NAME), 0u);
   EXPECT_TRUE(PrivilegeEnabled(SE_RESTORE_NAME));
@@ -155,6 +168,7 @@ TEST_F(SecHelperTest, Privileges) {
 }
 
 TEST_F(SecHelperTest, Windows9xDoesNothing) {
+  NEEDS_MACHINE_CONTROL("a Windows 98 machine");
   UseProfile("98");
   ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
   EXPECT_EQ(secGrantEveryoneFile("C:\\Shared"), 0u);

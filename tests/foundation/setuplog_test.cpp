@@ -17,7 +17,10 @@ struct TestLog : SetupLog {
 // A machine in central Europe whose clock stands still at a chosen moment.
 class SetupLogTest : public FoundationTest {
 protected:
-  void SetUp() override { StartMachineAt(1075000000); }  // 2004-01-25 03:06:40 UTC
+  void SetUp() override {
+    NEEDS_MACHINE_CONTROL("a fixed clock and a machine in a chosen time zone");
+    StartMachineAt(1075000000);  // 2004-01-25 03:06:40 UTC
+  }
 
   void StartMachineAt(long nUnixSeconds) {
     std::string strClock = "fixed:" + std::to_string(nUnixSeconds);

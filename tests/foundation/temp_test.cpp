@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_control.h"
 #include "foundation/filutil.h"
 #include "foundation/tempstorage.h"
 #include "syshelper_fixture.h"
@@ -91,6 +92,7 @@ TEST_F(TempStorageTest, ASecondRunLeavesTheFolderOfTheRunningOne) {
 }
 
 TEST_F(TempStorageTest, AFolderFromTheSelfExtractorGoesAtTheEndAlsoWhatIsStillOpen) {
+  NEEDS_MACHINE_CONTROL("the simulated restart");
   for (const char *pszProfile : {"XP", "98"}) {
     SCOPED_TRACE(pszProfile);
     UseProfile(pszProfile);

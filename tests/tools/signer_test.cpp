@@ -111,6 +111,22 @@ TEST(SignedFiles, EmptyPrefixAndMissingKeyAreRefused) {
   EXPECT_EQ(content, scratch::Text("a=1\r\n"));
 }
 
+// Every text the signer signs with a text block verifies: bytes the text digest would leave
+// out are refused, so no text-signed file can hold them.
+TEST(SignedFiles, TextBlocksOnlyOverPrintableText) {
+  for (toolkit::TrailerKind kind : {toolkit::TRAILER_TEXT_DSA, toolkit::TRAILER_TEXT_MD5}) {
+    for (const char *pszText : {"a=1\tb\r\n", "name=caf\xE9\r\n", "a=1\r\n\x1A"}) {
+      toolkit::SignOptions options;
+      options.kind = kind;
+      Bytes content = scratch::Text(pszText);
+      std::string err;
+      EXPECT_FALSE(toolkit::AppendTrailer(&content, options, &scratch::TestKey(), &err)) << pszText;
+      EXPECT_NE(err.find("--kind binary"), std::string::npos) << err;
+      EXPECT_EQ(content, scratch::Text(pszText));
+    }
+  }
+}
+
 TEST(DsaSigning, SignaturesAreDeterministicAndVerify) {
   // Digests with leading zero bytes and high values check the big-endian reading of e and the
   // fixed 20-byte width of r and s.

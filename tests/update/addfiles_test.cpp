@@ -32,19 +32,27 @@ public:
                                "prog/DATA", "prog/Setup"})
       fs::create_directories(strRoot + "/" + pszDir);
   }
-  DWORD GetFileIfChanged(const char *, const char *, int, const char *) override { return 0; }
+  // The server's files: fetched only by the additional files' downloads (the lists are there).
+  DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int, const char *, LONG nLimit) override {
+    if (std::string(pszPath).find('/') == std::string::npos) return 0;
+    m_Limits.push_back(nLimit);
+    return Fetch(pszDest, pszPath);
+  }
   DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int) override {
+    DWORD dwResult = Fetch(pszDest, pszPath);
+    if (dwResult == 0 && fs::file_size(Host(pszDest)) != dwSize) {
+      DeleteFileA(pszDest);
+      return 0x20000011;
+    }
+    return dwResult;
+  }
+  DWORD Fetch(const char *pszDest, const char *pszPath) {
     m_Fetched.push_back(pszPath);
     std::string strPath = pszPath;
     for (char &c : strPath)
       if (c == '/') c = '\\';
     std::string strSource = toolkit::LayerPath(m_strRoot + "/server") + "\\" + strPath;
-    if (!CopyFileA(strSource.c_str(), pszDest, FALSE)) return GetLastError();
-    if (fs::file_size(Host(pszDest)) != dwSize) {
-      DeleteFileA(pszDest);
-      return 0x20000011;
-    }
-    return 0;
+    return CopyFileA(strSource.c_str(), pszDest, FALSE) ? 0 : GetLastError();
   }
   DWORD ReloadServers() override { return 0; }
   bool InternetSource() override { return m_bInternet; }
@@ -63,14 +71,19 @@ public:
 
   // The host path of a Z: path.
   static std::string Host(const std::string &strPath) {
+#ifdef _WIN32
+    return strPath;  // Windows paths are the host's own
+#else
     std::string s = strPath.substr(2);
     for (char &c : s)
       if (c == '\\') c = '/';
     return s;
+#endif
   }
 
   std::string m_strRoot;
   std::vector<std::string> m_Fetched;
+  std::vector<LONG> m_Limits;  // of the downloads by time stamp
   bool m_bInternet = true;
   bool m_bMirror = true;
 };
@@ -94,10 +107,22 @@ protected:
   void Serve(const std::string &strName, const std::string &strData) {
     std::ofstream(m_strRoot + "/server/admin/" + strName, std::ios::binary) << strData;
   }
-  void WriteList(const std::vector<std::string> &entries) {
-    std::ofstream list(m_strRoot + "/storage/" ADDFILES_LIST_NAME, std::ios::binary);
-    list << "[files]\r\ncount=" << entries.size() << "\r\n";
-    for (size_t i = 0; i < entries.size(); i++) list << "file" << i << "=" << entries[i] << "\r\n";
+  // The list as a mirror serves it: with its MD5 block (comment lines left out), and with what
+  // follows the block.
+  void WriteList(const std::vector<std::string> &entries, const std::string &strAfterBlock = "",
+                 size_t nCount = (size_t)-1) {
+    std::string strText = "; additional files\r\n[files]\r\ncount=" +
+                          std::to_string(nCount == (size_t)-1 ? entries.size() : nCount) + "\r\n";
+    for (size_t i = 0; i < entries.size(); i++) strText += "file" + std::to_string(i) + "=" + entries[i] + "\r\n";
+    toolkit::Bytes bytes(strText.begin(), strText.end());
+    toolkit::SignOptions options;
+    options.kind = toolkit::TRAILER_TEXT_MD5;
+    options.bHasPrefix = true;
+    options.prefix = ";";
+    std::string strError;
+    ASSERT_TRUE(toolkit::AppendTrailer(&bytes, options, nullptr, &strError)) << strError;
+    std::ofstream(m_strRoot + "/storage/" ADDFILES_LIST_NAME, std::ios::binary)
+        << std::string(bytes.begin(), bytes.end()) << strAfterBlock;
   }
   static std::string Entry(const std::string &strName, const std::string &strData, const std::string &strDigest = "") {
     return "admin," + strName + "," + std::to_string(strData.size()) + "," +
@@ -166,6 +191,74 @@ TEST_F(AddFilesTest, MalformedEntriesEndTheList) {
 }
 
 TEST_F(AddFilesTest, NoListNothingToDo) { EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0u); }
+
+// Only the part of the list that its MD5 block covers is read: an entry put after the block is
+// no entry, and a list that fails its check is not read at all.
+TEST_F(AddFilesTest, OnlyTheCheckedPartOfTheListCounts) {
+  Serve("good.dat", "good");
+  Serve("evil.dat", "evil");
+  WriteList({Entry("good.dat", "good")}, "file1=" + Entry("evil.dat", "evil") + "\r\n", 2);
+  EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0x20000011u);
+  EXPECT_EQ(m_pHost->m_Fetched, std::vector<std::string>{"admin/good.dat"});
+  EXPECT_EQ(Names(kAdmin), std::vector<std::string>{"good.dat"});
+
+  fs::remove(m_strRoot + "/" + kAdmin + "/good.dat");
+  m_pHost->m_Fetched.clear();
+  WriteList({Entry("good.dat", "good")});
+  std::string strList = m_strRoot + "/storage/" ADDFILES_LIST_NAME;
+  std::ifstream in(strList, std::ios::binary);
+  std::string strBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  strBytes.replace(strBytes.find("good.dat"), 4, "evil");
+  std::ofstream(strList, std::ios::binary) << strBytes;
+  EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0x20000011u);
+  EXPECT_TRUE(m_pHost->m_Fetched.empty());
+  EXPECT_TRUE(Names("temp").empty());
+}
+
+// A listed size of 0 leaves the decision to the server file's time stamp; the digest still
+// decides whether the file is taken.
+TEST_F(AddFilesTest, SizeZeroFallsBackToTheTimeStamp) {
+  Serve("Tasks.xml", "<tasks/>");
+  const std::string strUnsized = "admin,Tasks.xml,0," + Md5Hex("<tasks/>") + ",1000";
+  WriteList({strUnsized});
+  EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0u);
+  EXPECT_EQ(m_pHost->m_Fetched, std::vector<std::string>{"admin/Tasks.xml"});
+  EXPECT_EQ(m_pHost->m_Limits, std::vector<LONG>{UNSIZED_LIMIT_INFO});
+  EXPECT_EQ(Names(kAdmin), std::vector<std::string>{"Tasks.xml"});
+  EXPECT_TRUE(Names("temp").empty());
+
+  fs::remove(m_strRoot + "/" + kAdmin + "/Tasks.xml");
+  WriteList({"admin,Tasks.xml,0," + Md5Hex("other") + ",1000"});
+  EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0x20000011u);
+  EXPECT_TRUE(Names(kAdmin).empty());
+}
+
+std::vector<std::string> g_FoldersAsked;
+bool AnyNt(void *, DWORD) { return true; }
+int RecordFolder(void *, const char *pszFolder) {
+  g_FoldersAsked.push_back(pszFolder);
+  return FOLDER_ACCESS_INHERIT;
+}
+
+// The administrator's folder is made with every missing folder above it (a first installation
+// from a mirror has no program folder yet), each getting the access its place chooses.
+TEST_F(AddFilesTest, TheAdminFolderIsMadeByTheFolderHelpers) {
+  HelperEnv env = {};
+  env.pfnCheckOs = AnyNt;
+  env.pfnFolderAccess = RecordFolder;
+  SetHelperEnv(&env);
+  g_FoldersAsked.clear();
+  fs::remove_all(m_strRoot + "/prog");
+  Serve("good.dat", "good");
+  WriteList({Entry("good.dat", "good")});
+  EXPECT_EQ(DownloadAdditionalFiles(*m_pHost), 0u);
+  SetHelperEnv(nullptr);
+  EXPECT_EQ(Names(kAdmin), std::vector<std::string>{"good.dat"});
+  const std::string strAdmin = m_pHost->ExpandPath("%ADMINPATH%", nullptr);
+  EXPECT_EQ(g_FoldersAsked, (std::vector<std::string>{m_pHost->ExpandPath("%ROPATH%", nullptr),
+                                                      m_pHost->ExpandPath("%SETUPPATH%", nullptr), strAdmin}));
+}
 
 // The product's folders and the copies an installation and an update make.
 class InstallCopiesTest : public AddFilesTest {

@@ -99,7 +99,8 @@ TEST_F(DownloadTest, AFileThatFailsEverywhere) {
   EXPECT_EQ(Pauses(), (std::vector<DWORD>{1000, 2000, 2000, 2000}));
   EXPECT_TRUE(Logged("while trying to get file 'f.bin', error 0x20000004 has occured, try 2"));
   EXPECT_TRUE(Logged("tried 2 servers to get file 'f.bin', but failed (0x20000004)"));
-  EXPECT_FALSE(Exists("C:\\run\\f.bin"));
+  // A failed download never removes what was there.
+  EXPECT_EQ(Read("C:\\run\\f.bin"), "old");
   // The last server stays current though unavailable; the next file starts on it again.
   EXPECT_EQ(m_pManager->m_Servers.m_strCurrentName, "second");
   ProgressRecorder::Reset();
@@ -142,7 +143,7 @@ TEST_F(DownloadTest, ACancelIsNotRetriedAndKeepsTheServer) {
 TEST_F(DownloadTest, NoServerIsNoSuccess) {
   EXPECT_EQ(m_pManager->GetFile("C:\\run\\f.bin", "f.bin", -1), 0x2000000cu);
   Write("C:\\run\\onefile", Signed("[servers]\r\ncount=0\r\n"));
-  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\servers.def", "servers.def", SIGMODE_DSA, nullptr), 0x2000000cu);
+  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\servers.def", "servers.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0x2000000cu);
   EXPECT_FALSE(Exists("C:\\run\\servers.def"));
 
   m_pManager->m_Servers.SetPriorities("main");
@@ -172,6 +173,28 @@ TEST_F(DownloadTest, CheckedDownloadsNeedTheSizeAndTheSignature) {
   EXPECT_EQ(m_pManager->GetFileChecked("C:\\run\\c", "unsigned", 18, SIGMODE_DSA), 0x20000011u);
   EXPECT_FALSE(Exists("C:\\run\\c"));
   EXPECT_EQ(m_pManager->GetFileChecked("C:\\run\\c", "unsigned", 18, SIGMODE_NONE), 0u);
+
+  // A download that fails its check, or fails at all, leaves the older file in place.
+  for (const char *pszPath : {"unsigned", "missing"}) {
+    EXPECT_NE(m_pManager->GetFileChecked("C:\\run\\a", pszPath, 18, SIGMODE_DSA), 0u) << pszPath;
+    EXPECT_EQ(Read("C:\\run\\a"), strSigned) << pszPath;
+    EXPECT_FALSE(Exists("C:\\run\\onefile")) << pszPath;
+  }
+}
+
+// Lists, stamps and information files have no listed size: an endless answer ends at the
+// kind's limit with 0x20000011, and the file that was there stays.
+TEST_F(DownloadTest, UnsizedDownloadsEndAtTheirLimit) {
+  UseVirtualClock();
+  ShortLimits(m_pManager->m_Client);
+  AddServer(SOURCE_MAIN, "fault", FaultUrl(""));
+  ASSERT_TRUE(m_pManager->m_Servers.SelectAnyServer(false));
+  Write("C:\\run\\servers.def", "last good list");
+  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\servers.def", "endless", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST),
+            0x20000011u);
+  EXPECT_EQ(Read("C:\\run\\servers.def"), "last good list");
+  EXPECT_FALSE(Exists("C:\\run\\onefile"));
+  EXPECT_FALSE(Exists("C:\\run\\dld1.tmp"));
 }
 
 // Over HTTP the ".stamp" companion tells whether the file changed; only a file that is there
@@ -207,7 +230,7 @@ TEST_F(DownloadTest, StampsDecideOverHttp) {
     if (c.bDestination) Write(pszDest, "older list", kStampTime);
     server.Script(pszStampPath, {c.stamp});
     size_t nBefore = server.RequestLines().size();
-    EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "servers.def", SIGMODE_DSA, nullptr), 0u) << c.pszCase;
+    EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "servers.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0u) << c.pszCase;
     std::vector<std::string> requests = server.RequestLines();
     ASSERT_EQ(requests.size() - nBefore, c.bFetched ? 2u : 1u) << c.pszCase;
     EXPECT_EQ(requests[nBefore], "GET /upd/servers.def.stamp HTTP/1.0") << c.pszCase;
@@ -222,14 +245,14 @@ TEST_F(DownloadTest, StampsDecideOverHttp) {
 
   // A download that fails its check leaves the list that is there in place.
   Write(pszDest, "last good list", kStampTime);
-  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "bad.def", SIGMODE_DSA, nullptr), 0x20000011u);
-  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "empty.def", SIGMODE_DSA, nullptr), 2u);
+  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "bad.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0x20000011u);
+  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "empty.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 2u);
   EXPECT_EQ(Read(pszDest), "last good list");
 
   // A stamp that needs proxy authentication ends it at once.
   server.Script("/upd/auth.def.stamp", {ScriptedServer::Status(407)});
   size_t nBefore = server.RequestLines().size();
-  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "auth.def", SIGMODE_DSA, nullptr), 0x20000005u);
+  EXPECT_EQ(m_pManager->GetFileIfChanged(pszDest, "auth.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0x20000005u);
   EXPECT_EQ(server.RequestLines().size() - nBefore, 1u);
 }
 
@@ -242,11 +265,11 @@ TEST_F(DownloadTest, ALocalSourceComparesFileTimes) {
   ASSERT_TRUE(m_pManager->m_Servers.SelectAnyServer(false));
 
   Write("C:\\run\\list.def", "same time", kStampTime);
-  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\list.def", "list.def", SIGMODE_DSA, nullptr), 0u);
+  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\list.def", "list.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0u);
   EXPECT_EQ(Read("C:\\run\\list.def"), "same time");
 
   Write("C:\\run\\list.def", "other time", kStampTime + 60);
-  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\list.def", "list.def", SIGMODE_DSA, nullptr), 0u);
+  EXPECT_EQ(m_pManager->GetFileIfChanged("C:\\run\\list.def", "list.def", SIGMODE_DSA, nullptr, UNSIZED_LIMIT_LIST), 0u);
   EXPECT_EQ(Read("C:\\run\\list.def"), ReadHost(DriveC("srv/list.def")));
   EXPECT_EQ(FileTime("C:\\run\\list.def"), kStampTime);
 }

@@ -42,3 +42,10 @@ PartRecord g_PartProgram(PART_PROGRAM);
 PartRecord g_PartRzb(PART_RZB);
 PartRecord g_PartNews(PART_NEWS);
 PartRecord g_PartSetup(PART_SETUP);
+
+namespace {
+
+// The run's download and package state, as the program plugs it in at start.
+const bool s_bUpdateStatePlugged = (PlugInProgramUpdateState(), true);
+
+}  // namespace

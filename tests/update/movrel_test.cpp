@@ -314,7 +314,8 @@ TEST_F(MovrelTest, EachFaultEndsAnAttemptWithItsCodeInTime) {
       {"/status/404", -1, HTTPRES_STATUS, 404, 0},
       {"/status/503", -1, HTTPRES_STATUS, 503, 0},
       {"/bigheader", -1, HTTPRES_STATUS, 0, 0},
-      {"/stall-headers?secs=30", -1, HTTPRES_BROKEN, 10060, 0},
+      // A server that takes the connection and says nothing is one that cannot be reached.
+      {"/stall-headers?secs=30", -1, HTTPRES_NO_CONNECTION, 10060, 0},
       {"/stall-body?after=100&secs=30", -1, HTTPRES_BROKEN, 10060, 100},
       {"/endless", -1, HTTPRES_BROKEN, 10060, (size_t)-1},
       {"/reset", -1, HTTPRES_BROKEN, 10054, 0},
@@ -322,6 +323,7 @@ TEST_F(MovrelTest, EachFaultEndsAnAttemptWithItsCodeInTime) {
       {"/close", -1, HTTPRES_BROKEN, ERROR_HANDLE_EOF, 0},
       {"/short?length=1000&send=500", -1, HTTPRES_BROKEN, ERROR_HANDLE_EOF, 500},
       {"/ok?size=3000", 2000, HTTPRES_NO_INIT, 0x20000011, (size_t)-1},
+      {"/ok?size=0", 0, HTTPRES_OK, 200, 0},
   };
   for (const auto &c : cases) {
     DWORD dwStatus = 1;
@@ -382,7 +384,7 @@ TEST_F(MovrelTest, WininetFaultsEndWithTheirKinds) {
   } cases[] = {
       {"/ok?size=9000", HTTPRES_OK, 200},
       {"/status/404", HTTPRES_STATUS, 404},
-      {"/stall-headers?secs=30", HTTPRES_BROKEN, ERROR_INTERNET_TIMEOUT},
+      {"/stall-headers?secs=30", HTTPRES_NO_CONNECTION, ERROR_INTERNET_TIMEOUT},
       {"/stall-body?after=100&secs=30", HTTPRES_BROKEN, ERROR_INTERNET_TIMEOUT},
       {"/endless", HTTPRES_BROKEN, ERROR_INTERNET_TIMEOUT},
   };
@@ -415,6 +417,8 @@ TEST_F(MovrelTest, DownloadRetriesAndResultsByFault) {
       {"/close", NETACC_DIRECT, 0, 0x20000004, 5},       {"/short?length=100&send=50", NETACC_DIRECT, 0, 0x20000004, 5},
       {"/ok", NETACC_SOCKS4, 93, 0x20000005, 0},         {"/ok", NETACC_SOCKS4, 91, 0x20000004, 0},
       {"/ok", NETACC_SOCKS4, 92, 0x20000004, 0},
+      // Silence before the header is not waited through again: one attempt.
+      {"/stall-headers?secs=30", NETACC_DIRECT, 0, 0x20000004, 1},
   };
   for (const auto &c : cases) {
     ProgressRecorder::Reset();
@@ -451,6 +455,64 @@ TEST_F(MovrelTest, DownloadRetriesAndResultsByFault) {
   lines = ProgressRecorder::Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "Error: Can not connect to server.");
+}
+
+// A trickle that never falls silent long enough still ends: an attempt slower than the floor
+// over a whole window is stalled, by both ways of transfer.
+TEST_F(MovrelTest, ATrickleBelowTheFloorEndsAsAStall) {
+  NetTimeLimits limits;
+  limits.m_dwReceiveMs = 1000;
+  limits.m_dwFloorBytesPerSecond = 64;
+  limits.m_dwFloorWindowMs = 1500;
+  m_pClient->SetTimeLimits(limits);
+  const std::string strDrip = FaultUrl("/drip?size=40&interval=300");  // 3 bytes a second for 12 s
+  for (bool bWininet : {false, true}) {
+    DWORD dwStatus = 0;
+    auto start = std::chrono::steady_clock::now();
+    int nKind;
+    if (bWininet) {
+      SetInternetSettings(0, nullptr);
+      m_pClient->SetProxy(NETACC_SYSTEM, nullptr, 0);
+      nKind = WininetGet(strDrip, &dwStatus);
+    } else {
+      nKind = WinsockGet(strDrip, -1, &dwStatus);
+    }
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(nKind, HTTPRES_BROKEN) << bWininet;
+    EXPECT_EQ(dwStatus, bWininet ? (DWORD)ERROR_INTERNET_TIMEOUT : 10060u) << bWininet;
+    EXPECT_LT(dSeconds, 4.0) << bWininet;
+  }
+  // At the floor's pace a transfer goes on: 10 bytes well within one window.
+  DWORD dwStatus = 0;
+  m_pClient->SetProxy(NETACC_DIRECT, nullptr, 0);
+  std::string strBody;
+  EXPECT_EQ(WinsockGet(FaultUrl("/drip?size=10&interval=50"), -1, &dwStatus, &strBody), HTTPRES_OK);
+  EXPECT_EQ(strBody, Pattern(0, 10));
+}
+
+// A download without an expected size brings at most its limit; an endless answer ends with
+// 0x20000011 and leaves the destination as it was.
+TEST_F(MovrelTest, AnUnsizedDownloadEndsAtItsLimit) {
+  ShortLimits(*m_pClient);
+  WriteHost(HostOf("C:\\run\\got"), "older file");
+  EXPECT_EQ(m_pClient->GetFile("C:\\run\\got", FaultUrl("/endless").c_str(), -1, 100000), 0x20000011u);
+  EXPECT_EQ(Fetched(), "older file");
+  EXPECT_FALSE(HostExists(HostOf("C:\\run\\dld1.tmp")));
+  EXPECT_EQ(m_pClient->GetFile("C:\\run\\got", FaultUrl("/ok?size=5000").c_str(), -1, 5000), 0u);
+  EXPECT_EQ(Fetched(), Pattern(0, 5000));
+  EXPECT_EQ(m_pClient->GetFile("C:\\run\\got", FaultUrl("/nolength?size=5001").c_str(), -1, 5000), 0x20000011u);
+  EXPECT_EQ(Fetched(), Pattern(0, 5000));
+
+  // The same through WinInet.
+  SetInternetSettings(0, nullptr);
+  m_pClient->SetProxy(NETACC_SYSTEM, nullptr, 0);
+  DWORD dwStatus = 0;
+  FileStream file;
+  ASSERT_TRUE(file.Create("C:\\run\\body"));
+  EXPECT_EQ(m_pClient->HttpGetWininet(FaultUrl("/endless").c_str(), &file, -1, &dwStatus, 100000), HTTPRES_NO_INIT);
+  file.Close();
+  EXPECT_EQ(dwStatus, 0x20000011u);
+  EXPECT_LE(ReadHost(HostOf("C:\\run\\body")).size(), 100000u);
 }
 
 // A broken transfer followed by a complete one leaves exactly the complete body.

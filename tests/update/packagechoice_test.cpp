@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <w32layer.h>
 
 #include <algorithm>
@@ -205,6 +210,49 @@ TEST_F(PackageChoiceTest, RebuiltChainMatchesNewestContent) {
   ASSERT_TRUE(toolkit::ReadPackage(Setup(Full(0)), &rebuilt, &strErr)) << strErr;
   EXPECT_EQ(rebuilt, m_Contents[0]);
   EXPECT_TRUE(host.m_bSomethingDone);
+}
+
+// The new content's length comes from the difference file: when its memory cannot be had, the
+// rebuild fails (and the choice falls back to the full package) instead of ending the program.
+TEST_F(PackageChoiceTest, ARebuildWithoutMemoryFailsAndTheProgramGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under a limit of the address space";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "the limit of the address space is set in a forked child (setrlimit)";
+#else
+  Install(1);
+  std::string strDiff = m_strRoot + "/setup/" + Diff(1);
+  fs::copy_file(Server(Diff(1)), strDiff);
+  {
+    std::fstream f(strDiff, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);  // the new length: almost 2 GiB
+    f.write("\xF0\xFF\xFF\x7F", 4);
+  }
+  std::ifstream statm("/proc/self/statm");
+  unsigned long nPages = 0;
+  statm >> nPages;
+  const rlim_t nLimit = (rlim_t)nPages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)512 << 20);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit limit = {nLimit, nLimit};
+    setrlimit(RLIMIT_AS, &limit);
+    int nCode = 2;  // the rebuild threw
+    try {
+      nCode = ApplyDiffPackage(toolkit::LayerPath(Setup(Full(1))).c_str(), toolkit::LayerPath(strDiff).c_str(),
+                               toolkit::LayerPath(Setup(Full(0))).c_str(), nullptr)
+                  ? 1
+                  : 0;
+    } catch (...) {
+    }
+    _exit(nCode);
+  }
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(nStatus)) << "the rebuild ended the process";
+  EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "1: rebuilt, 2: the failed allocation was thrown";
+  EXPECT_FALSE(fs::exists(Setup(Full(0))));
+#endif
 }
 
 TEST_F(PackageChoiceTest, BrokenLinkFallsBackToFullPackage) {

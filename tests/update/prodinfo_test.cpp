@@ -342,6 +342,21 @@ TEST_F(DownloadPartsTest, FetchesTheLatestPartsAndDropsOlderOnes) {
   EXPECT_FALSE(std::filesystem::exists(SetupFolder() + "/part-news_wq_lum-150.rzk"));
 }
 
+// A listed length that no download can have (above 0x7FFFFFFF) is a broken product
+// information file: refused before anything is fetched.
+TEST_F(DownloadPartsTest, ALengthAboveTwoGigabytesIsRefused) {
+  ServeLatest(g_PartProgram, "prg_wq_lum", 0x158);
+  std::filesystem::remove(Server() + "/" + g_PartProgram.LatestPartFileName());  // never asked for
+  g_PackageManager.m_bProdInfoLoaded = true;
+  const int nPause = g_DownloadManager.m_nPause;
+  g_DownloadManager.m_nPause = 0;
+  for (DWORD dwLength : {0x80000000u, 0xFFFFFFFFu}) {
+    g_PartProgram.m_dwLatestLength = dwLength;
+    EXPECT_EQ(g_PackageManager.DownloadPartFiles(), RES_BROKEN_PACKAGE) << dwLength;
+  }
+  g_DownloadManager.m_nPause = nPause;
+}
+
 TEST_F(DownloadPartsTest, AFetchThatFailsEndsWithItsResult) {
   ServeLatest(g_PartProgram, "prg_wq_lum", 0x158);
   std::filesystem::remove(Server() + "/" + g_PartProgram.LatestPartFileName());

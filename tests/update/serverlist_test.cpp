@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,17 @@ protected:
     MachineTest::TearDown();
   }
 
-  // Writes a definition file: "servers.def" DSA-signed, "servers_mirror.def" with an MD5 block.
-  void WriteList(const char *pszName, const std::string &strText) {
+  // A definition file's bytes: "servers.def" DSA-signed, "servers_mirror.def" with an MD5 block.
+  std::string SignedList(const char *pszName, const std::string &strText) {
     toolkit::Bytes bytes(strText.begin(), strText.end());
     toolkit::SignOptions options;
     options.kind = std::string(pszName) == "servers_mirror.def" ? toolkit::TRAILER_TEXT_MD5 : toolkit::TRAILER_TEXT_DSA;
     std::string strError;
-    ASSERT_TRUE(toolkit::AppendTrailer(&bytes, options, &m_Key, &strError)) << strError;
-    WriteHost(DriveC(std::string("lists/") + pszName), std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(toolkit::AppendTrailer(&bytes, options, &m_Key, &strError)) << strError;
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void WriteList(const char *pszName, const std::string &strText) {
+    WriteHost(DriveC(std::string("lists/") + pszName), SignedList(pszName, strText));
   }
   static std::string Server(int n, const std::string &strName, const std::string &strExtra = "") {
     return "[server" + std::to_string(n) + "]\r\nurl=http://" + strName + ".example/upd\r\nname=" + strName +
@@ -152,6 +156,69 @@ TEST_F(ServerListTest, OnlyCheckedListsAreUsed) {
   EXPECT_EQ(none.TotalServerCount(), 0);
   EXPECT_FALSE(none.SelectAnyServer(true));
   EXPECT_EQ(none.LastSelectionError(), 0x2000000cu);
+}
+
+// The text signature leaves line breaks and bytes outside 0x20..0x7F out of its digest, and a
+// few bytes may follow the block: none of that may change what a list says.  A list changed so
+// is refused as a whole (the main list's last good copy stands in), and what follows the block
+// is never read.
+TEST_F(ServerListTest, ChangesTheTextSignatureDoesNotCoverAreRefused) {
+  const std::string strText = "[servers]\r\nmaintenance=1\r\ncount=3\r\n" + Server(0, "one") +
+                              "[server1]\r\navailable=0\r\nurl=http://off.example/upd\r\nname=off\r\n"
+                              "[server2]\r\nurl=http://upd2.example/upd\r\nname=last\r\n";
+  auto insertAt = [](const std::string &strWhere, size_t nOffset, const std::string &strWhat) {
+    return [=](std::string s) { return s.insert(s.find(strWhere) + nOffset, strWhat); };
+  };
+  const struct {
+    const char *pszCase;
+    std::function<std::string(std::string)> change;
+  } cases[] = {
+      {"line feed inside a url", insertAt("upd2.example", 4, "\n")},
+      {"CR inside a url", insertAt("upd2.example", 4, "\r")},
+      {"NUL inside a url", insertAt("upd2.example", 4, std::string(1, '\0'))},
+      {"line break inside available=0", insertAt("available=0", 7, "\r\n")},
+      {"line break after available=", insertAt("available=0", 10, "\r\n")},
+      {"line break inside maintenance=1", insertAt("maintenance=1", 5, "\r\n")},
+      {"TAB before a section line", insertAt("[server0]", 0, "\t")},
+      {"byte above 0x7E in a name", insertAt("name=one", 5, "\xE9")},
+  };
+  for (const char *pszFile : {"servers.def", "servers_mirror.def"}) {
+    const bool bMain = std::string(pszFile) == "servers.def";
+    const std::string strSigned = SignedList(pszFile, strText);
+    for (const auto &c : cases) {
+      g_SetupLog.Release();
+      DeleteFileA("C:\\lists\\servers.def");
+      DeleteFileA("C:\\lists\\servers_mirror.def");
+      WriteHost(DriveC("lists/servers.def.lkg"), SignedList("servers.def", strText));
+      WriteHost(DriveC(std::string("lists/") + pszFile), c.change(strSigned));
+      ServerList list;
+      UseFiles(list);
+      list.LoadProductServers();
+      const int nSource = bMain ? SOURCE_MAIN : SOURCE_MIRROR;
+      EXPECT_TRUE(Logged(std::string("Server definition file for '") + (bMain ? "main" : "mirror") +
+                         "' (C:\\lists\\" + pszFile + ") is invalid."))
+          << pszFile << ": " << c.pszCase;
+      if (!bMain) {
+        EXPECT_EQ(list.ServerCount(SOURCE_MIRROR), 0) << c.pszCase;
+        continue;
+      }
+      // The last good list, exactly as it was signed.
+      EXPECT_TRUE(Logged("Server definition file for 'main' read from LKG copy (C:\\lists\\servers.def.lkg)."));
+      EXPECT_EQ(list.m_Sources[nSource].m_bMaintenance, 1) << c.pszCase;
+      EXPECT_EQ(Selectable(list, nSource), (std::vector<std::string>{"last", "one"})) << c.pszCase;
+      EXPECT_EQ(list.m_Sources[nSource].m_Servers["last"].m_strUrl, "http://upd2.example/upd") << c.pszCase;
+    }
+  }
+
+  // Bytes after the block are no part of the list: a statistics address put there is not read.
+  WriteHost(DriveC("lists/servers.def"), SignedList("servers.def", strText) + "stats=http://evil.example/s\r\n");
+  g_SetupLog.Release();
+  ServerList list;
+  UseFiles(list);
+  list.LoadProductServers();
+  EXPECT_FALSE(Logged("Server definition file for 'main' (C:\\lists\\servers.def) is invalid."));
+  EXPECT_EQ(list.ServerCount(SOURCE_MAIN), 3);
+  EXPECT_EQ(list.m_Sources[SOURCE_MAIN].m_Servers["last"].m_strStats, "");
 }
 
 TEST_F(ServerListTest, MaintenanceSelectionAndInvalidation) {

@@ -11,6 +11,14 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+// The Windows build of the library serves the tests of the Windows build: host paths are
+// Windows paths there, and files are binary.
+#define O_CLOEXEC O_BINARY
+#else
+#include <w32layer.h>
+#endif
+
 namespace toolkit {
 
 namespace {
@@ -35,6 +43,10 @@ bool WriteAll(int fd, const BYTE *p, size_t n) {
 }  // namespace
 
 std::string LayerPath(const std::string &hostPath) {
+#ifndef _WIN32
+  // A machine has Z: only when it is asked for.
+  if (!W32HostDriveEnabled()) W32SetHostDrive(TRUE);
+#endif
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(hostPath), ec);
   if (ec) p = std::filesystem::path(hostPath);
@@ -44,7 +56,11 @@ std::string LayerPath(const std::string &hostPath) {
   for (char &c : s) {
     if (c == '/') c = '\\';
   }
+#ifdef _WIN32
+  return s;
+#else
   return "Z:" + s;
+#endif
 }
 
 bool ReadHostFile(const std::string &path, Bytes *pOut, std::string *pErr) {
@@ -86,6 +102,24 @@ bool ReadHostFile(const std::string &path, Bytes *pOut, std::string *pErr) {
   return true;
 }
 
+#ifdef _WIN32
+bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std::string *pErr, unsigned) {
+  std::string tmp = path + ".tmp";
+  int fd = ::_open(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  bool ok = fd >= 0 && WriteAll(fd, static_cast<const BYTE *>(pData), nLen);
+  if (fd >= 0 && ::_close(fd) != 0) ok = false;
+  if (ok && !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    *pErr = "cannot write " + path + ": error " + std::to_string(GetLastError());
+    ::_unlink(tmp.c_str());
+    return false;
+  }
+  if (!ok) {
+    *pErr = ErrnoText("cannot write", path);
+    ::_unlink(tmp.c_str());
+  }
+  return ok;
+}
+#else
 bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std::string *pErr, unsigned nMode) {
   std::string tmp = path + ".tmp-XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
@@ -112,6 +146,7 @@ bool WriteHostFile(const std::string &path, const void *pData, size_t nLen, std:
   }
   return ok;
 }
+#endif
 
 unsigned HostFileMode(const std::string &path, unsigned nDefault) {
   struct stat st;

@@ -47,6 +47,13 @@ bool AppendTrailer(Bytes *pContent, const SignOptions &options, const DsaKey *pK
     return false;
   }
   if (!CheckContentLength("the file", pContent->size() + 200, pErr)) return false;
+  // The setup program refuses a text-signed file with any other byte than printable ones, CR
+  // and LF (the text digest would not cover it): such a file gets a binary trailer instead.
+  if (options.kind != TRAILER_BINARY && !IsSignableText(pContent->data(), DWORD(pContent->size()))) {
+    *pErr = "a text signature covers only printable characters, CR and LF; this file holds other bytes "
+            "(a tab, a control character or a byte above 0x7E): sign it with --kind binary";
+    return false;
+  }
   Bytes &text = *pContent;
   if (options.kind == TRAILER_BINARY) {
     BYTE digest[16], signature[40];

@@ -5,6 +5,7 @@
 #include "../foundation/context.h"
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/textutil.h"
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
 
@@ -94,6 +95,85 @@ bool TakesArgument(const std::string &strWork, const char *const (&names)[N]) {
   return false;
 }
 
+// The first pass's switches without an argument and what each does.
+struct Pass1Switch {
+  const char *pszName;
+  void (*pfnApply)(SGW32P &sg);
+};
+const Pass1Switch kPass1Switches[] = {
+    {"/sfx", [](SGW32P &sg) { sg.SetDldSrc(DLDSRC_SFX); }},
+    {"/forceinstall", [](SGW32P &sg) { sg.SetOperation(INST_OP_INSTALL); }},
+    {"/checkupdate", [](SGW32P &sg) { InetUnlessSfx(); sg.SetOperation(INST_OP_CHECK_UPDATE); }},
+    {"/setproxy", [](SGW32P &sg) { sg.SetOperation(INST_OP_PROXYDLG); sg.m_bNoLog = true; }},
+    {"/stopstat", [](SGW32P &sg) { sg.SetOperation(INST_OP_STOP_STAT); sg.m_bNoLog = true; }},
+    {"/showsummary", [](SGW32P &sg) { sg.SetOperation(INST_OP_SHOW_SUMMARY); sg.m_bNoLog = true; }},
+    {"/update", [](SGW32P &sg) { InetUnlessSfx(); sg.SetOperation(INST_OP_UPDATE); }},
+    {"/updateinstlink", [](SGW32P &sg) { sg.SetOperation(INST_OP_UPDATE_INSTLINK); sg.m_bNoLog = true; }},
+    {"/updaterzb", [](SGW32P &) { OnlyPart(PART_RZB); }},
+    {"/updatenews", [](SGW32P &) { OnlyPart(PART_NEWS); }},
+    {"/downloadpkgs", [](SGW32P &sg) { sg.SetDldSrc(DLDSRC_INET); sg.SetOperation(INST_OP_UPDATE_GET_PACKAGES); }},
+    {"/repair", [](SGW32P &sg) { sg.SetDldSrc(DLDSRC_SFX); sg.SetOperation(INST_OP_REPAIR); }},
+    {"/refresh", [](SGW32P &sg) { sg.SetOperation(INST_OP_UPDATE_INSTALL_PACKAGES); }},
+    {"/change", [](SGW32P &sg) { sg.m_bConfirmQuit = false; sg.SetOperation(INST_OP_CHANGE); }},
+    {"/createadmin", [](SGW32P &) {}},  // accepted; no effect
+    {"/v", [](SGW32P &sg) { sg.SetOperation(INST_OP_VERSION); sg.m_bNoLog = true; }},
+    {"/version", [](SGW32P &sg) { sg.SetOperation(INST_OP_VERSION); sg.m_bNoLog = true; }},
+    {"/uninstall", [](SGW32P &sg) { sg.SetOperation(INST_OP_UNINSTALL); }},
+};
+
+const Pass1Switch *FindPass1Switch(const std::string &strWork) {
+  for (const Pass1Switch &sw : kPass1Switches)
+    if (SwitchIs(strWork, sw.pszName)) return &sw;
+  return nullptr;
+}
+
+// The first pass's rule over the tokens: onArgument(switch, argument index) for each of its
+// switches that takes an argument, onSwitch(entry) for the others; returns the indexes of the
+// tokens left for the second pass, in order.
+template <class OnArgument, class OnSwitch>
+std::vector<size_t> WalkPass1(const TokenList &tokens, OnArgument onArgument, OnSwitch onSwitch) {
+  std::vector<size_t> rest;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsSwitch(tokens[i])) {
+      rest.push_back(i);
+      continue;
+    }
+    std::string strWork = SwitchForm(tokens[i]);
+    if (TakesArgument(strWork, kPass1WithArgument)) {
+      if (i + 1 >= tokens.size()) break;  // an argument switch that stands last is used up
+      onArgument(strWork, ++i);
+    } else if (const Pass1Switch *pSwitch = FindPass1Switch(strWork)) {
+      onSwitch(*pSwitch);
+    } else {
+      rest.push_back(i);
+    }
+  }
+  return rest;
+}
+
+// The second pass's rule over the tokens it gets (their indexes): onArgument(switch, argument
+// index) for each switch that takes an argument, onSwitch(switch) for every other switch.
+template <class OnArgument, class OnSwitch>
+void WalkPass2(const TokenList &tokens, const std::vector<size_t> &indexes, OnArgument onArgument, OnSwitch onSwitch) {
+  for (size_t j = 0; j < indexes.size(); ++j) {
+    const std::string &strToken = tokens[indexes[j]];
+    if (!IsSwitch(strToken)) continue;  // the stray argument of nothing
+    std::string strWork = SwitchForm(strToken);
+    if (TakesArgument(strWork, kPass2WithArgument)) {
+      if (j + 1 >= indexes.size()) break;  // an argument switch that stands last is ignored
+      onArgument(strWork, indexes[++j]);
+    } else {
+      onSwitch(strWork);
+    }
+  }
+}
+
+std::vector<size_t> AllIndexes(const TokenList &tokens) {
+  std::vector<size_t> indexes(tokens.size());
+  for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+  return indexes;
+}
+
 }  // namespace
 
 void SplitCommandLine(TokenList &tokens, const char *pszText) {
@@ -101,14 +181,22 @@ void SplitCommandLine(TokenList &tokens, const char *pszText) {
 }
 
 std::string MaskCommandLineSecrets(const char *pszText) {
-  std::string strOut = pszText;
   std::vector<TokenSpan> spans = ScanTokens(pszText);
+  TokenList tokens;
+  SplitCommandLine(tokens, pszText);
+  // The tokens the two passes take as the service's password, by their own rules.
+  std::vector<bool> secret(tokens.size(), false);
+  std::vector<size_t> rest = WalkPass1(tokens, [](const std::string &, size_t) {}, [](const Pass1Switch &) {});
+  WalkPass2(
+      tokens, rest,
+      [&](const std::string &strWork, size_t nArg) {
+        if (SwitchIs(strWork, "/updsvcpwd")) secret[nArg] = true;
+      },
+      [](const std::string &) {});
+  std::string strOut = pszText;
   // Replaced from the end, so that the places of earlier tokens stay valid.
-  for (size_t i = spans.size(); i-- > 1;) {
-    std::string strPrev(pszText + spans[i - 1].nBegin, spans[i - 1].nEnd - spans[i - 1].nBegin);
-    if (IsSwitch(strPrev) && SwitchIs(SwitchForm(strPrev), "/updsvcpwd"))
-      strOut.replace(spans[i].nBegin, spans[i].nEnd - spans[i].nBegin, "********");
-  }
+  for (size_t i = spans.size(); i-- > 0;)
+    if (secret[i]) strOut.replace(spans[i].nBegin, spans[i].nEnd - spans[i].nBegin, "********");
   return strOut;
 }
 
@@ -122,123 +210,55 @@ WORD LanguageFromCode(const char *pszCode) {
     if (strcmp(pszCode, code.pszCode) == 0) return code.wLanguage;
   const char *p = pszCode;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-  DWORD dwValue = 0;
-  for (;; ++p) {
-    int nDigit;
-    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
-    else break;
-    dwValue = dwValue * 16 + (DWORD)nDigit;
-  }
-  return (WORD)dwValue;
+  return (WORD)LeadingHexNumber(p);
 }
 
 DWORD ParseCommandLinePass1(TokenList &tokens) {
   SGW32P &sg = g_Setup;
   DWORD dwResult = 0;
-  TokenList rest;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const std::string &strToken = tokens[i];
-    if (!IsSwitch(strToken)) {
-      rest.push_back(strToken);
-      continue;
-    }
-    std::string strWork = SwitchForm(strToken);
-    if (TakesArgument(strWork, kPass1WithArgument)) {
-      if (i + 1 >= tokens.size()) break;  // an argument switch that stands last is used up
-      const std::string &strArg = tokens[++i];
-      if (SwitchIs(strWork, "/sfxstorage")) {
-        sg.m_strTempPath = strArg;
-        InetUnlessSfx();
-      } else if (SwitchIs(strWork, "/srcpath")) {
-        sg.m_strSourcePath = strArg;
-      } else if (SwitchIs(strWork, "/checkpushreq")) {
-        sg.m_strPushRequest = strArg;
-        sg.SetOperation(INST_OP_CHECK_PUSHREQ);
-        sg.m_nUiMode = UI_VERYSILENT;
-        sg.m_bNoLog = true;
-      } else if (!sg.SetOemId(strArg.c_str())) {
-        // The id names the product's registry key and the restart marker in the setup folder.
-        g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Refusing OEM id: %s", strArg.c_str());
-        dwResult = RES_INVALID_CMDLINE;
-      }
-      continue;
-    }
-    if (SwitchIs(strWork, "/sfx")) {
-      sg.SetDldSrc(DLDSRC_SFX);
-    } else if (SwitchIs(strWork, "/forceinstall")) {
-      sg.SetOperation(INST_OP_INSTALL);
-    } else if (SwitchIs(strWork, "/checkupdate")) {
+  auto onArgument = [&](const std::string &strWork, size_t nArg) {
+    const std::string &strArg = tokens[nArg];
+    if (SwitchIs(strWork, "/sfxstorage")) {
+      sg.m_strTempPath = strArg;
       InetUnlessSfx();
-      sg.SetOperation(INST_OP_CHECK_UPDATE);
-    } else if (SwitchIs(strWork, "/setproxy")) {
-      sg.SetOperation(INST_OP_PROXYDLG);
+    } else if (SwitchIs(strWork, "/srcpath")) {
+      sg.m_strSourcePath = strArg;
+    } else if (SwitchIs(strWork, "/checkpushreq")) {
+      sg.m_strPushRequest = strArg;
+      sg.SetOperation(INST_OP_CHECK_PUSHREQ);
+      sg.m_nUiMode = UI_VERYSILENT;
       sg.m_bNoLog = true;
-    } else if (SwitchIs(strWork, "/stopstat")) {
-      sg.SetOperation(INST_OP_STOP_STAT);
-      sg.m_bNoLog = true;
-    } else if (SwitchIs(strWork, "/showsummary")) {
-      sg.SetOperation(INST_OP_SHOW_SUMMARY);
-      sg.m_bNoLog = true;
-    } else if (SwitchIs(strWork, "/update")) {
-      InetUnlessSfx();
-      sg.SetOperation(INST_OP_UPDATE);
-    } else if (SwitchIs(strWork, "/updateinstlink")) {
-      sg.SetOperation(INST_OP_UPDATE_INSTLINK);
-      sg.m_bNoLog = true;
-    } else if (SwitchIs(strWork, "/updaterzb")) {
-      OnlyPart(PART_RZB);
-    } else if (SwitchIs(strWork, "/updatenews")) {
-      OnlyPart(PART_NEWS);
-    } else if (SwitchIs(strWork, "/downloadpkgs")) {
-      sg.SetDldSrc(DLDSRC_INET);
-      sg.SetOperation(INST_OP_UPDATE_GET_PACKAGES);
-    } else if (SwitchIs(strWork, "/repair")) {
-      sg.SetDldSrc(DLDSRC_SFX);
-      sg.SetOperation(INST_OP_REPAIR);
-    } else if (SwitchIs(strWork, "/refresh")) {
-      sg.SetOperation(INST_OP_UPDATE_INSTALL_PACKAGES);
-    } else if (SwitchIs(strWork, "/change")) {
-      sg.m_bConfirmQuit = false;
-      sg.SetOperation(INST_OP_CHANGE);
-    } else if (SwitchIs(strWork, "/createadmin")) {
-      // accepted; no effect
-    } else if (SwitchIs(strWork, "/v") || SwitchIs(strWork, "/version")) {
-      sg.SetOperation(INST_OP_VERSION);
-      sg.m_bNoLog = true;
-    } else if (SwitchIs(strWork, "/uninstall")) {
-      sg.SetOperation(INST_OP_UNINSTALL);
-    } else {
-      rest.push_back(strToken);
+    } else if (!sg.SetOemId(strArg.c_str())) {
+      // The id names the product's registry key and the restart marker in the setup folder.
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Refusing OEM id: %s", strArg.c_str());
+      dwResult = RES_INVALID_CMDLINE;
     }
-  }
-  tokens.swap(rest);
+  };
+  std::vector<size_t> rest = WalkPass1(tokens, onArgument, [&](const Pass1Switch &sw) { sw.pfnApply(sg); });
+  TokenList passed;
+  for (size_t i : rest) passed.push_back(tokens[i]);
+  tokens.swap(passed);
   return dwResult;
 }
 
 void ParseCommandLinePass2(TokenList &tokens) {
   SGW32P &sg = g_Setup;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (!IsSwitch(tokens[i])) continue;  // the stray argument of nothing
-    std::string strWork = SwitchForm(tokens[i]);
-    if (TakesArgument(strWork, kPass2WithArgument)) {
-      if (i + 1 >= tokens.size()) break;  // an argument switch that stands last is ignored
-      const std::string &strArg = tokens[++i];
-      if (SwitchIs(strWork, "/lang")) {
-        sg.m_wLanguage = LanguageFromCode(strArg.c_str());
-        sg.NormalizeLanguage();
-      } else if (SwitchIs(strWork, "/destpath")) {
-        sg.m_strProgramPath = strArg;
-      } else if (SwitchIs(strWork, "/savelog")) {
-        sg.m_strSaveLogPath = strArg;
-      } else if (SwitchIs(strWork, "/updsvcuser")) {
-        sg.m_strUpdSvcAccount = strArg;
-      } else {
-        sg.m_strUpdSvcPassword = strArg;
-      }
-      continue;
+  auto onArgument = [&](const std::string &strWork, size_t nArg) {
+    const std::string &strArg = tokens[nArg];
+    if (SwitchIs(strWork, "/lang")) {
+      sg.m_wLanguage = LanguageFromCode(strArg.c_str());
+      sg.NormalizeLanguage();
+    } else if (SwitchIs(strWork, "/destpath")) {
+      sg.m_strProgramPath = strArg;
+    } else if (SwitchIs(strWork, "/savelog")) {
+      sg.m_strSaveLogPath = strArg;
+    } else if (SwitchIs(strWork, "/updsvcuser")) {
+      sg.m_strUpdSvcAccount = strArg;
+    } else {
+      sg.m_strUpdSvcPassword = strArg;
     }
+  };
+  auto onSwitch = [&](const std::string &strWork) {
     if (SwitchIs(strWork, "/uninstwiz")) {
       sg.m_MaintenanceOps.ClearAll();
       sg.m_MaintenanceOps.SetBit(INST_OP_UNINSTALL, true);
@@ -267,5 +287,6 @@ void ParseCommandLinePass2(TokenList &tokens) {
     } else {
       g_SetupLog.Printf(LOG_VRB, LOGCAT_GENERAL, "Ignoring cmdline switch: %s", strWork.c_str());
     }
-  }
+  };
+  WalkPass2(tokens, AllIndexes(tokens), onArgument, onSwitch);
 }

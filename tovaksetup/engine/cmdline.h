@@ -21,7 +21,8 @@ DWORD ParseCommandLinePass1(TokenList &tokens);
 // folder, logging and the update service's account.  Unknown switches are logged and ignored.
 void ParseCommandLinePass2(TokenList &tokens);
 
-// The command line as it may be logged: the argument of "/updsvcpwd" is replaced by stars.
+// The command line as it may be logged: every token that the two passes take as the update
+// service's password (the argument of "/updsvcpwd" by their rules) is replaced by stars.
 std::string MaskCommandLineSecrets(const char *pszText);
 
 // The LANGID of a "/lang" code: "cze", "eng", ... or a hexadecimal number.

@@ -15,6 +15,7 @@
 #include "../wizard/dialogs.h"
 #include "cmdline.h"
 #include "errorhooks.h"
+#include "runsteps.h"
 #include "setupprocess.h"
 #include "stream.h"
 
@@ -34,15 +35,10 @@ const DWORD kBannerStandard[2] = {24002, 24003};
 // The run folder: the one "/sfxstorage" named, or a new one (the folders of earlier runs that no
 // running run holds are removed first).
 void PrepareRunFolder(TempStorage &storage) { CreateTempStorage(storage, g_Setup.m_strTempPath); }
-// The local host's name and address: the transfer client looks them up in internet runs.
-void LookUpLocalHost() {}
 // The components that a self-extracting package lacks, and the program files present: the
 // package manager fills them once it reads packages.
 void SetSfxComponents() {}
 void SetExistingFiles() {}
-// The server sources: loaded and selected by the server list of the update machinery.  No
-// operation that downloads is built yet, so none needs a server.
-void PrepareServerSources(const std::string &strStorage) { (void)strStorage; }
 // The update summary in setup.ini and the statistics record: written and posted by the
 // update summary and statistics steps.
 void WriteUpdateSummary(DWORD dwResult) { (void)dwResult; }
@@ -117,7 +113,7 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
   default:
     break;
   }
-  if (sg.m_nDldSrc == DLDSRC_INET) LookUpLocalHost();
+  if (sg.m_nDldSrc == DLDSRC_INET) LookUpLocalHost(sg);
 
   std::string strStorage;
   if (sg.m_bAlreadyInstalled) {
@@ -131,11 +127,8 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
     sg.ExpandPath(strStorage, "%SETUPPATH%");
 
     // The push-request check, the proxy page, the setup-interface refresh, the statistics stop
-    // and the summary are not built yet.
-    if (IsSmallOperation(sg.m_nOperation)) {
-      sg.m_bSomethingDone = false;
-      return RES_BAD_OPERATION;
-    }
+    // and the summary end the run's operation here.
+    if (IsSmallOperation(sg.m_nOperation)) return RunSmallOperation(sg);
     DWORD dwTest = g_SetupProcess.PreInstallTest();
     if (dwTest) return dwTest;
     CutMaintenanceChoices(sg);
@@ -162,7 +155,8 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
       return RES_RESTART_PENDING;
   }
 
-  PrepareServerSources(strStorage);
+  DWORD dwSources = PrepareServerSources(sg, strStorage);
+  if (dwSources) return dwSources;
   g_PackageManager.m_strStorage = strStorage;
 
   if (sg.m_bAlreadyInstalled)
@@ -276,6 +270,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
   SGW32P &sg = g_Setup;
   sg.m_hInstance = hInstance;
   InstallErrorHooks();
+  PlugInProgramUpdateState();
   g_SetupLog.Start();
   g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Running %s-%x (%d)", SETUP_BUILD_NAME, SETUP_BUILD, SETUP_BUILD);
   sysLogEnvironment();

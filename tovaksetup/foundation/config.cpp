@@ -20,10 +20,7 @@
 #include "regutil.h"
 #include "setuplog.h"
 #include "textutil.h"
-#include "../update/downloadmanager.h"
-#include "../update/packagemanager.h"
-#include "../update/partrecord.h"
-#include "../update/tables.h"
+#include "updatestate.h"
 
 namespace {
 
@@ -142,8 +139,9 @@ int ComponentOfGroup(const std::string &strValue) {
       break;
     }
   }
-  for (int i = 0; i < COMPONENT_COUNT; ++i)
-    if (lstrcmpiA(pszName, ComponentTable[i].m_pszName) == 0) return i;
+  const UpdateState &state = GetUpdateState();
+  for (int i = 0; i < state.ComponentCount(); ++i)
+    if (lstrcmpiA(pszName, state.ComponentName(i)) == 0) return i;
   return -1;
 }
 
@@ -175,18 +173,19 @@ DWORD SGW32::ReadInstalled() {
   ReadNetSettings("Common", strIni.c_str());
 
   // The selected components: the list ends at its first empty value.
-  BitSet &components = g_PackageManager.m_Components;
+  UpdateState &state = GetUpdateState();
+  BitSet &components = state.Components();
   components.ClearAll();
   for (int n = 1; n <= kMaxGroupNumber; ++n) {
     std::string strGroup = OwnText("Groups", GroupKey(n).c_str(), "", kTextSize, strIni);
     if (strGroup.empty()) break;
     int nComponent = ComponentOfGroup(strGroup);
-    if (nComponent >= 0) SelectComponent(components, nComponent);
+    if (nComponent >= 0) state.SelectComponent(components, nComponent);
   }
 
   for (int nType = 0; nType < PART_COUNT; ++nType) {
     std::string strKey = std::string("part.") + PartNameFromIndex(nType);
-    GetPartRecord(nType)->SetInstalledPart(OwnText("Parts", strKey.c_str(), "", 256, strIni).c_str());
+    state.SetInstalledPart(nType, OwnText("Parts", strKey.c_str(), "", 256, strIni).c_str());
   }
   m_nLastCheckTime = OwnInt("Info", "LastCheckTime", 0, strIni);
   return 0;
@@ -195,27 +194,27 @@ DWORD SGW32::ReadInstalled() {
 DWORD SGW32::ReadNetSettings(const char *pszSection, const char *pszFile) {
   std::string strFile = pszFile;
   std::string strPriorities;
+  UpdateState &state = GetUpdateState();
   if (OwnTextGiven(pszSection, "ServersDefPriorities", kTextSize, strFile, &strPriorities))
-    g_DownloadManager.m_Servers.SetPriorities(strPriorities.c_str());
+    state.SetServerPriorities(strPriorities.c_str());
   m_nLogVerbosity = OwnInt(pszSection, "LogVerbosity", m_nLogVerbosity, strFile);
 
-  Movrel &client = g_DownloadManager.m_Client;
   std::vector<std::string> keys = ProfileKeys(pszSection, strFile);
   bool bKind = HasKey(keys, "NetAcc"), bHost = HasKey(keys, "NetIP"), bPort = HasKey(keys, "NetPort");
   if (bKind || bHost || bPort) {
     int nKind, nPort;
     std::string strHost;
-    client.GetProxy(&nKind, &strHost, &nPort);
+    state.GetProxy(&nKind, &strHost, &nPort);
     if (bKind) nKind = (int)GetPrivateProfileIntA(pszSection, "NetAcc", nKind, pszFile);
     if (bHost) strHost = ProfileText(pszSection, "NetIP", strHost, kTextSize, strFile);
     if (bPort) nPort = (int)GetPrivateProfileIntA(pszSection, "NetPort", nPort, pszFile);
-    client.SetProxy(nKind, strHost.c_str(), nPort);
+    state.SetProxy(nKind, strHost.c_str(), nPort);
   }
 
   bool bUser = HasKey(keys, "NetUser"), bPassword = HasKey(keys, "NetPwd");
   if (bUser || bPassword) {
     std::string strUser, strPassword;
-    client.GetProxyCredentials(&strUser, &strPassword);
+    state.GetProxyCredentials(&strUser, &strPassword);
     if (bUser) strUser = ProfileText(pszSection, "NetUser", strUser, kTextSize, strFile);
     if (bPassword) {
       // Only a stored form is decoded; the password already held is never decoded again.
@@ -226,7 +225,7 @@ DWORD SGW32::ReadNetSettings(const char *pszSection, const char *pszFile) {
       WipeSecret(vPassword.data(), vPassword.size());
       WipeSecret(&strStored[0], strStored.size());
     }
-    client.SetProxyCredentials(strUser.c_str(), strPassword.c_str());
+    state.SetProxyCredentials(strUser.c_str(), strPassword.c_str());
     WipeSecret(&strPassword[0], strPassword.size());
   }
   return 0;
@@ -234,7 +233,7 @@ DWORD SGW32::ReadNetSettings(const char *pszSection, const char *pszFile) {
 
 DWORD SGW32::WriteProductRegistry() {
   const char *pszKey = m_strProductKey.c_str();
-  const BitSet &parts = g_PackageManager.m_PartSet;
+  const BitSet &parts = GetUpdateState().PartSet();
   if (m_nOperation != INST_OP_UPDATE_GET_PACKAGES && (!parts.IsBitClear(PART_PROGRAM) || !parts.IsBitClear(PART_SETUP))) {
     std::string strData, strSkin;
     ExpandPath(strData, "%RWPATH%");
@@ -264,32 +263,32 @@ DWORD SGW32::WriteSetupIni() {
   // The selected components in table order, then an empty value that ends the list.  Keys of
   // an earlier, longer list are removed: a writer that fills the first empty key would
   // otherwise join them to the list again.
+  UpdateState &state = GetUpdateState();
   int n = 1;
-  for (int i = 0; i < COMPONENT_COUNT; ++i)
-    if (!g_PackageManager.m_Components.IsBitClear(i)) WriteProfile("Groups", GroupKey(n++).c_str(), ComponentTable[i].m_pszName, strIni);
+  for (int i = 0; i < state.ComponentCount(); ++i)
+    if (!state.Components().IsBitClear(i)) WriteProfile("Groups", GroupKey(n++).c_str(), state.ComponentName(i), strIni);
   WriteProfile("Groups", GroupKey(n).c_str(), "", strIni);
   for (const std::string &strKey : ProfileKeys("Groups", strIni))
     if (GroupNumber(strKey) > n) WritePrivateProfileStringA("Groups", strKey.c_str(), nullptr, strIni.c_str());
 
   for (int nType = 0; nType < PART_COUNT; ++nType) {
-    const PartRecord &part = *GetPartRecord(nType);
+    const PartVersions part = state.GetPartVersions(nType);
     const char *pszPart = PartNameFromIndex(nType);
     std::string strKey = std::string("part.") + pszPart;
-    if (!part.m_strInstalledName.empty() && part.m_nInstalledVersion != -1)
-      WriteProfile("Parts", strKey.c_str(), PartValue(part.m_strInstalledName, part.m_nInstalledVersion), strIni);
+    if (!part.strInstalledName.empty() && part.nInstalledVersion != -1)
+      WriteProfile("Parts", strKey.c_str(), PartValue(part.strInstalledName, part.nInstalledVersion), strIni);
     else
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Skipping write of invalid part ver '%s'!", pszPart);
-    if (!part.m_strLatestName.empty() && part.m_nLatestVersion != -1)
-      WriteProfile("PartsLatest", strKey.c_str(), PartValue(part.m_strLatestName, part.m_nLatestVersion), strIni);
+    if (!part.strLatestName.empty() && part.nLatestVersion != -1)
+      WriteProfile("PartsLatest", strKey.c_str(), PartValue(part.strLatestName, part.nLatestVersion), strIni);
     else
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Skipping write of invalid latest part ver '%s'!", pszPart);
   }
 
-  const Movrel &client = g_DownloadManager.m_Client;
   int nKind, nPort;
   std::string strHost, strUser, strPassword;
-  client.GetProxy(&nKind, &strHost, &nPort);
-  client.GetProxyCredentials(&strUser, &strPassword);
+  state.GetProxy(&nKind, &strHost, &nPort);
+  state.GetProxyCredentials(&strUser, &strPassword);
   std::vector<char> vStored(kStoredPasswordSize, '\0');
   if (!strPassword.empty()) ProtectPassword(vStored.data(), kStoredPasswordSize, strPassword.c_str());
   WipeSecret(&strPassword[0], strPassword.size());

@@ -92,9 +92,11 @@ int ZoneFolderAccess(const char *pszFolder, const FolderZones &zones) {
   while (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
   for (const std::string &strNamed : zones.named)
     if (IsSame(strFolder, strNamed)) return FOLDER_ACCESS_INHERIT;
+  // Only the run itself writes its run folder: what it downloads there is checked and then
+  // moved into the program's folders, so no other user may change it in between.
+  if (IsWithin(strFolder, zones.strRun)) return FOLDER_ACCESS_INHERIT;
   if (IsWithin(strFolder, zones.strAdmin)) return FOLDER_ACCESS_PRIVATE;
-  if (IsWithin(strFolder, zones.strData) || IsWithin(strFolder, zones.strSetup) || IsWithin(strFolder, zones.strRun))
-    return FOLDER_ACCESS_SHARED;
+  if (IsWithin(strFolder, zones.strData) || IsWithin(strFolder, zones.strSetup)) return FOLDER_ACCESS_SHARED;
   return FOLDER_ACCESS_INHERIT;
 }
 

@@ -62,12 +62,13 @@ struct FolderZones {
   std::string strData;    // "%RWPATH%": the product's modules keep their settings and logs there
   std::string strSetup;   // "%SETUPPATH%": the setup-interface library writes there
   std::string strAdmin;   // "%ADMINPATH%": the administrator's presets, trusted by elevated runs
-  std::string strRun;     // the run folder when this run made it ("" otherwise)
+  std::string strRun;     // the run folder when this run made it ("" otherwise): the parent's access only
   std::vector<std::string> named;  // folders a command line named: never given an entry
 };
 // The access (a FolderAccess) of a folder just made: private in the admin folder; shared in the
-// data, setup and run folders (the folders themselves included); inherited from the parent
-// everywhere else and for the named folders.  Folders are compared without regard to case.
+// data and setup folders (the folders themselves included); inherited from the parent in the
+// run folder (only the run writes there), everywhere else and for the named folders.  Folders
+// are compared without regard to case.
 int ZoneFolderAccess(const char *pszFolder, const FolderZones &zones);
 
 // The system test of the defaults: the platform from GetVersionEx (HELPER_OS_WIN9X or

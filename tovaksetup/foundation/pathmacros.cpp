@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../update/downloadmanager.h"
+#include "updatestate.h"
 #include "context.h"
 #include "regutil.h"
 #include "textutil.h"
@@ -144,8 +144,9 @@ std::string SG::ExpandMessageVars(std::string &strOut, const char *pszText) {
   std::string strText = pszText;
   ReplaceAll(strText, "%ROPATH%", m_strProgramPath.c_str());
 
-  const Movrel &client = g_DownloadManager.m_Client;
-  std::string strName = client.m_strHost;
+  const UpdateState &state = GetUpdateState();
+  const TransferInfo client = state.LastTransfer();
+  std::string strName = client.strHost;
   // In internet runs the transfer client's server is resolved to its address (the host without
   // a ":port" of the address); until the client has made a transfer it knows no server, and the
   // name and address read "unknown".
@@ -153,7 +154,7 @@ std::string SG::ExpandMessageVars(std::string &strOut, const char *pszText) {
   if (strName.empty() || m_nDldSrc != DLDSRC_INET) {
     strName = "unknown";
   } else {
-    DWORD dwAddress = Movrel::ResolveHost(strName.substr(0, strName.find(':')).c_str());
+    DWORD dwAddress = state.ResolveHost(strName.substr(0, strName.find(':')).c_str());
     if (dwAddress != (DWORD)-1) {
       const BYTE *pb = (const BYTE *)&dwAddress;
       char szAddress[32];
@@ -163,23 +164,22 @@ std::string SG::ExpandMessageVars(std::string &strOut, const char *pszText) {
   }
 
   ReplaceAll(strText, "%CURR_SERV_NAME%", strName.c_str());
-  ReplaceAll(strText, "%CURR_SERV_PORT%", NumberText("%ld", client.m_nPort).c_str());
+  ReplaceAll(strText, "%CURR_SERV_PORT%", NumberText("%ld", client.nPort).c_str());
   ReplaceAll(strText, "%CURR_SERV_IP%", strAddress.c_str());
-  ReplaceAll(strText, "%CURR_SERV_URL%", client.m_strPath.c_str());
+  ReplaceAll(strText, "%CURR_SERV_URL%", client.strPath.c_str());
 
-  const TransferCounters &counters = client.m_Counters;
-  ReplaceAll(strText, "%DLD_FILES%", NumberText("%d", (LONG)counters.m_dwFiles).c_str());
-  ReplaceAll(strText, "%DLD_BYTES%", NumberText("%d", (LONG)counters.m_dwBytes).c_str());
+  ReplaceAll(strText, "%DLD_FILES%", NumberText("%d", (LONG)client.dwFiles).c_str());
+  ReplaceAll(strText, "%DLD_BYTES%", NumberText("%d", (LONG)client.dwBytes).c_str());
   char szKBytes[64] = "";
-  FormatNumberDouble(LOCALE_USER_DEFAULT, 0, counters.m_dwBytes / 1024.0, nullptr, szKBytes, sizeof(szKBytes), 2);
+  FormatNumberDouble(LOCALE_USER_DEFAULT, 0, client.dwBytes / 1024.0, nullptr, szKBytes, sizeof(szKBytes), 2);
   ReplaceAll(strText, "%DLD_KBYTES%", szKBytes);
-  DWORD dwSeconds = counters.m_dwMilliseconds / 1000;
+  DWORD dwSeconds = client.dwMilliseconds / 1000;
   ReplaceAll(strText, "%DLD_TIME_MS%", NumberText("%d", (LONG)dwSeconds).c_str());
-  ReplaceAll(strText, "%HTTP_CODE%", NumberText("%d", (LONG)client.m_dwLastStatus).c_str());
+  ReplaceAll(strText, "%HTTP_CODE%", NumberText("%d", (LONG)client.dwLastStatus).c_str());
   char szTime[32] = "";
   FormatDuration(szTime, sizeof(szTime), dwSeconds);
   ReplaceAll(strText, "%DLD_TIME%", szTime);
-  ReplaceAll(strText, "%SERVERS_COUNT%", NumberText("%d", g_DownloadManager.m_Servers.TotalServerCount()).c_str());
+  ReplaceAll(strText, "%SERVERS_COUNT%", NumberText("%d", state.TotalServerCount()).c_str());
   ReplaceAll(strText, "%SETUP_VER_OLD%", NumberText("%ld", m_nOldSetupVersion).c_str());
   ReplaceAll(strText, "%SETUP_VER%", NumberText("%d", SETUP_BUILD).c_str());
 

@@ -109,6 +109,27 @@ private:
   void *m_p;
 };
 
+// The account's security identifier from the process heap; 0 or the lookup's error.
+DWORD LookUpAccountSid(const char *pszSystem, const char *pszAccount, PSID *ppSid) {
+  DWORD cbSid = 128, cchDomain = 16;
+  HeapBlock sid(cbSid), domain(cchDomain);
+  if (!sid.Get() || !domain.Get()) return ERROR_NOT_ENOUGH_MEMORY;
+  for (;;) {
+    SID_NAME_USE eUse;
+    DWORD cbAsked = cbSid, cchAsked = cchDomain;
+    if (LookupAccountNameA(pszSystem, pszAccount, (PSID)sid.Get(), &cbAsked, (char *)domain.Get(), &cchAsked, &eUse)) {
+      *ppSid = (PSID)sid.Release();
+      return ERROR_SUCCESS;
+    }
+    DWORD dwError = GetLastError();
+    if (dwError != ERROR_INSUFFICIENT_BUFFER) return dwError ? dwError : (DWORD)ERROR_NONE_MAPPED;
+    // Both blocks as large as the system says (never smaller than they are).
+    if (cbAsked > cbSid) cbSid = cbAsked;
+    if (cchAsked > cchDomain) cchDomain = cchAsked;
+    if (!sid.Grow(cbSid) || !domain.Grow(cchDomain)) return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
 }  // namespace
 
 DWORD secGrantEveryone(const char *pszObject, int nObjectType) {
@@ -205,9 +226,11 @@ DWORD secSetAccountRight(const char *pszAccount, const WCHAR *pwszRight, bool bA
   LSA_HANDLE hPolicy = nullptr;
   NTSTATUS status = secOpenPolicy(nullptr, SEC_POLICY_ACCESS, &hPolicy);
   if (status != 0) return lsa.pfnToWinError(status);
-  DWORD dwResult = ERROR_SUCCESS;
   PSID pSid = nullptr;
-  if (secGetAccountSid(nullptr, pszAccount, &pSid)) {
+  // An account that cannot be found is the lookup's error (1332 for a name that does not
+  // exist): granting nothing is no success.
+  DWORD dwResult = LookUpAccountSid(nullptr, pszAccount, &pSid);
+  if (dwResult == ERROR_SUCCESS) {
     status = secChangeAccountRight(hPolicy, pSid, pwszRight, bAdd);
     if (status != 0) dwResult = lsa.pfnToWinError(status);
     HeapFree(GetProcessHeap(), 0, pSid);
@@ -216,13 +239,16 @@ DWORD secSetAccountRight(const char *pszAccount, const WCHAR *pwszRight, bool bA
   return dwResult;
 }
 
-DWORD secEnablePrivilege(const char *pszPrivilege) {
+namespace {
+
+// Enables or disables one privilege of the process token.
+DWORD SetPrivilegeState(const char *pszPrivilege, bool bEnable) {
   if (!IsWindowsNT()) return 0;
   HANDLE hToken;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken)) return GetLastError();
   TOKEN_PRIVILEGES tp;
   tp.PrivilegeCount = 1;
-  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  tp.Privileges[0].Attributes = bEnable ? SE_PRIVILEGE_ENABLED : 0;
   DWORD dwResult = ERROR_SUCCESS;
   if (!LookupPrivilegeValueA(nullptr, pszPrivilege, &tp.Privileges[0].Luid))
     dwResult = GetLastError();
@@ -232,23 +258,16 @@ DWORD secEnablePrivilege(const char *pszPrivilege) {
   return dwResult;
 }
 
+}  // namespace
+
+DWORD secEnablePrivilege(const char *pszPrivilege) { return SetPrivilegeState(pszPrivilege, true); }
+
+DWORD secDisablePrivilege(const char *pszPrivilege) { return SetPrivilegeState(pszPrivilege, false); }
+
 bool secGetAccountSid(const char *pszSystem, const char *pszAccount, PSID *ppSid) {
-  DWORD cbSid = 128, cchDomain = 16;
-  HeapBlock sid(cbSid), domain(cchDomain);
-  if (!sid.Get() || !domain.Get()) return false;
-  for (;;) {
-    SID_NAME_USE eUse;
-    DWORD cbAsked = cbSid, cchAsked = cchDomain;
-    if (LookupAccountNameA(pszSystem, pszAccount, (PSID)sid.Get(), &cbAsked, (char *)domain.Get(), &cchAsked, &eUse)) {
-      *ppSid = (PSID)sid.Release();
-      return true;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-    // Both blocks as large as the system says (never smaller than they are).
-    if (cbAsked > cbSid) cbSid = cbAsked;
-    if (cchAsked > cchDomain) cchDomain = cchAsked;
-    if (!sid.Grow(cbSid) || !domain.Grow(cchDomain)) return false;
-  }
+  DWORD dwError = LookUpAccountSid(pszSystem, pszAccount, ppSid);
+  SetLastError(dwError);
+  return dwError == ERROR_SUCCESS;
 }
 
 NTSTATUS secOpenPolicy(const WCHAR *pwszSystem, ACCESS_MASK dwAccess, LSA_HANDLE *phPolicy) {

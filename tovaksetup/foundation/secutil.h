@@ -24,14 +24,16 @@ DWORD secGrantEveryoneFile(const char *pszPath);
 // entry of the Everyone group is dropped.  Returns a Windows error code.
 DWORD secRestrictFile(const char *pszPath);
 
-// Adds the right (or privilege) to the account, or removes it without bAdd.  An account that is
-// not found is left alone (0).  Returns a Windows error code.
+// Adds the right (or privilege) to the account, or removes it without bAdd.  Returns a Windows
+// error code: for an account that is not found, the lookup's (1332 when it does not exist).
 DWORD secSetAccountRight(const char *pszAccount, const WCHAR *pwszRight, bool bAdd);
 // Enables a privilege in the process token; 0 also when the account does not hold it (the
 // system then reports that not all privileges were assigned).  Returns a Windows error code.
 DWORD secEnablePrivilege(const char *pszPrivilege);
+// Disables it again.  Returns a Windows error code.
+DWORD secDisablePrivilege(const char *pszPrivilege);
 // The account's security identifier, allocated from the process heap (the caller frees it with
-// HeapFree); false when it cannot be found.
+// HeapFree); false (and the lookup's error as the last error) when it cannot be found.
 bool secGetAccountSid(const char *pszSystem, const char *pszAccount, PSID *ppSid);
 // Opens the local (pwszSystem null) policy.  Returns an NTSTATUS.
 NTSTATUS secOpenPolicy(const WCHAR *pwszSystem, ACCESS_MASK dwAccess, LSA_HANDLE *phPolicy);

@@ -220,6 +220,20 @@ char *DupStringEx(const char *pszText, DWORD nExtra) {
 
 void FreeDupString(char *pBlock) { delete[] pBlock; }
 
+DWORD LeadingHexNumber(const char *pszText) {
+  DWORD dwValue = 0;
+  if (pszText == nullptr) return 0;
+  for (const char *p = pszText;; ++p) {
+    int nDigit;
+    if (*p >= '0' && *p <= '9') nDigit = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
+    else break;
+    dwValue = dwValue * 16 + (DWORD)nDigit;
+  }
+  return dwValue;
+}
+
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds) {
   if (pszBuffer == nullptr || cbBuffer <= 0) return;
   dwSeconds %= 3600;

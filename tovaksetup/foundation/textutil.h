@@ -95,6 +95,10 @@ bool ReplaceAll(char *pszText, DWORD cbText, const char *pszFind, const char *ps
 char *DupStringEx(const char *pszText, DWORD nExtra);
 void FreeDupString(char *pBlock);
 
+// The hexadecimal number at the start of a text: digits in either case up to the first other
+// character (0 when there is none), the low 32 bits kept.
+DWORD LeadingHexNumber(const char *pszText);
+
 // "m:ss" for at least one minute, else "s s", of the seconds modulo 3600 (hours are dropped).
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds);
 

@@ -11,6 +11,7 @@
 
 #include "../../filesig/md5.h"
 #include "../../filesig/signature.h"
+#include "../../filesig/stream.h"
 #include "../foundation/context.h"
 #include "../foundation/filutil.h"
 #include "../foundation/helperenv.h"
@@ -28,6 +29,7 @@ const char *const kServersName = "servers.def";
 const char *const kMirrorName = "servers_mirror.def";
 const char *const kProdName = "prod-wq_lum.rzk";
 const char *const kAddFileTemp = "addfile.tmp";
+const char *const kListCopy = "addlist.tmp";
 const char *const kAdminIni = "admin.ini";
 const char *const kTasksName = "Tasks.xml";
 const char *const kRespName = "qtxResp.dat";
@@ -68,11 +70,15 @@ bool IsDecimal(const char *pszText) {
   return true;
 }
 
-// Fetches one listed file and takes it into use only when it has the listed digest.
+// Fetches one listed file and takes it into use only when it has the listed digest.  A listed
+// size of 0 leaves the decision to the server file's time stamp.
 DWORD FetchAdditionalFile(InfoFilesHost &host, const std::string &strLocal, const std::string &strRemote,
                           DWORD dwSize, const BYTE abDigest[16]) {
   std::string strTemp = host.ExpandPath("%TEMP%", kAddFileTemp);
-  DWORD dwResult = host.GetFileChecked(strTemp.c_str(), strRemote.c_str(), dwSize, SIGMODE_NONE);
+  DeleteFileA(strTemp.c_str());
+  DWORD dwResult = dwSize == 0 ? host.GetFileIfChanged(strTemp.c_str(), strRemote.c_str(), SIGMODE_NONE, nullptr,
+                                                       UNSIZED_LIMIT_INFO)
+                               : host.GetFileChecked(strTemp.c_str(), strRemote.c_str(), dwSize, SIGMODE_NONE);
   if (dwResult != 0) {
     DeleteFileA(strTemp.c_str());
     return dwResult;
@@ -87,11 +93,43 @@ DWORD FetchAdditionalFile(InfoFilesHost &host, const std::string &strLocal, cons
   return dwResult;
 }
 
+// Writes a text to a file, replacing it; 0 or the Windows error.
+DWORD WriteTextFile(const std::string &strPath, const std::string &strText) {
+  FileStream file;
+  if (!file.Create(strPath.c_str())) return file.GetLastErrorCode();
+  LONG nWritten = 0;
+  bool bOk = file.Write(strText.data(), (DWORD)strText.size(), &nWritten) && nWritten == (LONG)strText.size();
+  DWORD dwError = bOk ? 0 : file.GetLastErrorCode();
+  file.Close();
+  return bOk ? 0 : (dwError ? dwError : (DWORD)ERROR_GEN_FAILURE);
+}
+
+// The entries "file0", "file1", ... of the additional-files list.  Only the part of the list
+// that its check covers is read (nothing that follows the block), through a copy of that part
+// in the run folder.  0, 0x20000011 for a list that fails its check, or the copy's error.
+DWORD ReadListEntries(InfoFilesHost &host, const std::string &strList, std::vector<std::string> *pEntries) {
+  std::string strText;
+  if (!ReadVerifiedFile(strList.c_str(), nullptr, SIGMODE_MD5, ";", &strText)) return RES_BROKEN_PACKAGE;
+  std::string strCopy = host.ExpandPath("%TEMP%", kListCopy);
+  DWORD dwResult = WriteTextFile(strCopy, strText);
+  if (dwResult == 0) {
+    int nCount = (int)GetPrivateProfileIntA("files", "count", 0, strCopy.c_str());
+    for (int i = 0; i < nCount; i++) {
+      char szKey[32], szValue[260];
+      _snprintf(szKey, sizeof(szKey), "file%d", i);
+      GetPrivateProfileStringA("files", szKey, "", szValue, sizeof(szValue), strCopy.c_str());
+      pEntries->push_back(szValue);
+    }
+  }
+  DeleteFileA(strCopy.c_str());
+  return dwResult;
+}
+
 }  // namespace
 
 DWORD DownloaderInfoFilesHost::GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode,
-                                                const char *pszPrefix) {
-  return m_Downloader.GetFileIfChanged(pszDest, pszPath, nMode, pszPrefix);
+                                                const char *pszPrefix, LONG nLimit) {
+  return m_Downloader.GetFileIfChanged(pszDest, pszPath, nMode, pszPrefix, nLimit);
 }
 
 DWORD DownloaderInfoFilesHost::GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) {
@@ -119,14 +157,15 @@ bool IsPlainFileName(const char *pszName) {
 
 DWORD DownloadInfoFiles(InfoFilesHost &host) {
   std::string strStorage = host.StorageFolder();
-  DWORD dwResult = host.GetFileIfChanged(JoinPath(strStorage, kServersName).c_str(), kServersName, SIGMODE_DSA, nullptr);
+  DWORD dwResult = host.GetFileIfChanged(JoinPath(strStorage, kServersName).c_str(), kServersName, SIGMODE_DSA,
+                                         nullptr, UNSIZED_LIMIT_LIST);
   if (dwResult != 0) {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download servers.def but failed with error 0x%08X.", dwResult);
     return dwResult;
   }
   std::string strMirror = JoinPath(strStorage, kMirrorName);
   if (FileExists(strMirror)) {
-    dwResult = host.GetFileIfChanged(strMirror.c_str(), kMirrorName, SIGMODE_MD5, nullptr);
+    dwResult = host.GetFileIfChanged(strMirror.c_str(), kMirrorName, SIGMODE_MD5, nullptr, UNSIZED_LIMIT_LIST);
     if (dwResult != 0)
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE,
                         "Tried to download servers_mirror.def, failed with error 0x%08X, but decided to live with that.",
@@ -136,7 +175,8 @@ DWORD DownloadInfoFiles(InfoFilesHost &host) {
     dwResult = host.ReloadServers();
     if (dwResult != 0) return dwResult;
   }
-  dwResult = host.GetFileIfChanged(JoinPath(strStorage, kProdName).c_str(), kProdName, SIGMODE_DSA, nullptr);
+  dwResult = host.GetFileIfChanged(JoinPath(strStorage, kProdName).c_str(), kProdName, SIGMODE_DSA, nullptr,
+                                   UNSIZED_LIMIT_INFO);
   if (dwResult != 0) {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download prod-wq_lum.rzk but failed with error 0x%08X", dwResult);
     return dwResult;
@@ -144,7 +184,7 @@ DWORD DownloadInfoFiles(InfoFilesHost &host) {
   host.SetLastCheckTime((int)time(nullptr));
   if (host.CurrentServerIsMirror()) {
     dwResult = host.GetFileIfChanged(JoinPath(strStorage, ADDFILES_LIST_NAME).c_str(), ADDFILES_LIST_NAME,
-                                     SIGMODE_MD5, ";");
+                                     SIGMODE_MD5, ";", UNSIZED_LIMIT_LIST);
     if (dwResult != 0) {
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Tried to download addfiles_wq_lum.def but failed with error 0x%08X",
                         dwResult);
@@ -162,19 +202,22 @@ DWORD DownloadInfoFiles(InfoFilesHost &host) {
 DWORD DownloadAdditionalFiles(InfoFilesHost &host) {
   std::string strList = JoinPath(host.StorageFolder(), ADDFILES_LIST_NAME);
   if (!FileExists(strList)) return 0;
-  // The files go to the administrator's folder, which a first run from a mirror has not made yet.
+  std::vector<std::string> entries;
+  DWORD dwResult = ReadListEntries(host, strList, &entries);
+  if (dwResult != 0) return dwResult;
+  // The files go to the administrator's folder, which a first run from a mirror has not made yet
+  // (nor the folders above it).  It is made as every folder of the program is, so that it gets
+  // its own protected access: elevated runs trust what lies in it.
   std::string strAdmin = host.ExpandPath("%ADMINPATH%", nullptr);
-  if (!FileExists(strAdmin)) CreateDirectoryA(strAdmin.c_str(), nullptr);
+  dwResult = filCreatePath(strAdmin.c_str(), nullptr);
+  if (dwResult != 0) return dwResult;
 
-  int nCount = (int)GetPrivateProfileIntA("files", "count", 0, strList.c_str());
-  DWORD dwResult = 0;
-  for (int i = 0; i < nCount; i++) {
-    char szKey[32], szValue[260];
-    _snprintf(szKey, sizeof(szKey), "file%d", i);
-    GetPrivateProfileStringA("files", szKey, "", szValue, sizeof(szValue), strList.c_str());
+  for (size_t i = 0; i < entries.size(); i++) {
+    std::vector<char> value(entries[i].begin(), entries[i].end());
+    value.push_back('\0');
     const char *apszFields[5];
     int nFields = 0;
-    for (char *pszField = strtok(szValue, ","); pszField && nFields < 5; pszField = strtok(nullptr, ","))
+    for (char *pszField = strtok(value.data(), ","); pszField && nFields < 5; pszField = strtok(nullptr, ","))
       apszFields[nFields++] = pszField;
     if (nFields < 5) return RES_BROKEN_PACKAGE;
     const char *pszFolder = apszFields[0], *pszName = apszFields[1];
@@ -182,7 +225,7 @@ DWORD DownloadAdditionalFiles(InfoFilesHost &host) {
     // The list comes from a server: a name must stay inside the administrator's folder and
     // every file must carry a digest to be checked against.
     if (!IsPlainFileName(pszName) || !IsHexText(apszFields[3], 32) || !IsDecimal(apszFields[2])) {
-      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Additional file entry %s refused: %s", szKey, pszName);
+      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Additional file entry file%d refused: %s", (int)i, pszName);
       if (dwResult == 0) dwResult = RES_BROKEN_PACKAGE;
       continue;
     }
@@ -195,7 +238,8 @@ DWORD DownloadAdditionalFiles(InfoFilesHost &host) {
     DWORD dwLocalTime = 0, dwLocalSize = 0;
     bool bPresent = StatFile(strLocal, &dwLocalTime, &dwLocalSize);
     // A present file counts as current only with the listed digest (and the time or the size).
-    if (bPresent && (dwLocalTime == dwTime || dwLocalSize == dwSize) && DigestMatches(strLocal, abDigest)) continue;
+    bool bSizeMatches = dwSize != 0 && dwLocalSize == dwSize;
+    if (bPresent && (dwLocalTime == dwTime || bSizeMatches) && DigestMatches(strLocal, abDigest)) continue;
 
     std::string strRemote = std::string(pszFolder) + "/" + pszName;
     DWORD dwFile = FetchAdditionalFile(host, strLocal, strRemote, dwSize, abDigest);

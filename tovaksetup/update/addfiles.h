@@ -14,8 +14,10 @@
 class InfoFilesHost {
 public:
   virtual ~InfoFilesHost() {}
-  // A download into a local path only when the server's copy changed, then the signature check.
-  virtual DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix) = 0;
+  // A download into a local path only when the server's copy changed (at most nLimit bytes),
+  // then the signature check.
+  virtual DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix,
+                                 LONG nLimit) = 0;
   // A download of a file of the given size into a local path, then the signature check.
   virtual DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) = 0;
   // Reloads the server lists from the storage folder and selects a server; 0 or the list's error.
@@ -34,7 +36,8 @@ public:
 class DownloaderInfoFilesHost : public InfoFilesHost {
 public:
   explicit DownloaderInfoFilesHost(DownloadManager &downloader) : m_Downloader(downloader) {}
-  DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix) override;
+  DWORD GetFileIfChanged(const char *pszDest, const char *pszPath, int nMode, const char *pszPrefix,
+                         LONG nLimit) override;
   DWORD GetFileChecked(const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) override;
   // The lists of the storage folder loaded again and a server selected, maintenance respected.
   DWORD ReloadServers() override;

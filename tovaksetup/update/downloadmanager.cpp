@@ -60,11 +60,17 @@ bool ReadStamp(const char *pszPath, LONGLONG *pnSeconds) {
 
 }  // namespace
 
+bool ToTransferSize(DWORD dwSize, LONG *pnSize) {
+  if (dwSize > 0x7FFFFFFFu) return false;
+  *pnSize = (LONG)dwSize;
+  return true;
+}
+
 DownloadManager::DownloadManager(PrgCallbackFn pfnCallback) : m_Client(pfnCallback) {}
 
 void DownloadManager::SleepSeconds(int nSeconds) { Sleep((DWORD)nSeconds * 1000); }
 
-DWORD DownloadManager::GetFile(const char *pszDestination, const char *pszPath, LONG nSize) {
+DWORD DownloadManager::GetFile(const char *pszDestination, const char *pszPath, LONG nSize, LONG nLimit) {
   // Without a current server there is nothing to fetch from: that is a failure, never success.
   if (!m_Servers.HasCurrent()) {
     DWORD dwError = m_Servers.LastSelectionError();
@@ -75,9 +81,9 @@ DWORD DownloadManager::GetFile(const char *pszDestination, const char *pszPath, 
   bool bPaused = false;
   DWORD dwResult = 0;
   while (m_Servers.HasCurrent()) {
-    dwResult = m_Client.GetFile(pszDestination, m_Servers.CurrentServerUrl(pszPath).c_str(), nSize);
+    // The client replaces the destination only with a complete download.
+    dwResult = m_Client.GetFile(pszDestination, m_Servers.CurrentServerUrl(pszPath).c_str(), nSize, nLimit);
     if (dwResult == 0) return 0;
-    _unlink(pszDestination);
     // The user's cancel is neither retried nor held against the server.
     if (dwResult == RES_USER_CANCEL) return dwResult;
     if (nRemaining <= 0) {
@@ -98,17 +104,26 @@ DWORD DownloadManager::GetFile(const char *pszDestination, const char *pszPath, 
   return dwResult;
 }
 
-DWORD DownloadManager::GetFileChecked(const char *pszDestination, const char *pszPath, LONG nSize, int nMode) {
-  DWORD dwResult = GetFile(pszDestination, pszPath, nSize);
+DWORD DownloadManager::FetchChecked(const std::string &strChecked, const char *pszPath, LONG nSize,
+                                    const BYTE *pExpected, int nMode) {
+  // A checked file left from an earlier download must never stand in for this one.
+  _unlink(strChecked.c_str());
+  DWORD dwResult = GetFile(strChecked.c_str(), pszPath, nSize);
   if (dwResult == 0) {
     struct _stat st;
-    if (_stat(pszDestination, &st) != 0)
+    if (_stat(strChecked.c_str(), &st) != 0)
       dwResult = MapCErrno(errno);
-    else if (st.st_size != nSize || !VerifyFileSignature(pszDestination, nMode, nullptr))
+    else if (st.st_size != nSize || !VerifyFileSignatureEx(strChecked.c_str(), pExpected, nMode, nullptr))
       dwResult = RES_BROKEN_PACKAGE;
   }
-  if (dwResult) _unlink(pszDestination);
+  if (dwResult) _unlink(strChecked.c_str());
   return dwResult;
+}
+
+DWORD DownloadManager::GetFileChecked(const char *pszDestination, const char *pszPath, LONG nSize, int nMode) {
+  std::string strChecked = RunFolderFile("onefile");
+  DWORD dwResult = FetchChecked(strChecked, pszPath, nSize, nullptr, nMode);
+  return dwResult ? dwResult : CopyChecked(strChecked, pszDestination);
 }
 
 DWORD DownloadManager::CopyChecked(const std::string &strChecked, const char *pszDestination) {
@@ -119,8 +134,8 @@ DWORD DownloadManager::CopyChecked(const std::string &strChecked, const char *ps
 }
 
 DWORD DownloadManager::GetFileIfChanged(const char *pszDestination, const char *pszPath, int nMode,
-                                        const char *pszPrefix) {
-  if (!m_Servers.HasCurrent()) return GetFile(pszDestination, pszPath, -1);
+                                        const char *pszPrefix, LONG nLimit) {
+  if (!m_Servers.HasCurrent()) return GetFile(pszDestination, pszPath, -1, nLimit);
   std::string strAddress = m_Servers.CurrentServerUrl(pszPath);
   struct _stat st;
   // Only a file that is there can be unchanged.
@@ -130,7 +145,7 @@ DWORD DownloadManager::GetFileIfChanged(const char *pszDestination, const char *
   if (Movrel::IsHttpUrl(strAddress.c_str())) {
     std::string strStamp = RunFolderFile("stamp.tmp");
     _unlink(strStamp.c_str());
-    DWORD dwResult = m_Client.GetFile(strStamp.c_str(), (strAddress + ".stamp").c_str(), -1);
+    DWORD dwResult = m_Client.GetFile(strStamp.c_str(), (strAddress + ".stamp").c_str(), -1, UNSIZED_LIMIT_STAMP);
     if (dwResult == RES_PROXY_AUTH || dwResult == RES_USER_CANCEL) return dwResult;
     if (dwResult == 0) {
       LONGLONG nStamp;
@@ -149,7 +164,7 @@ DWORD DownloadManager::GetFileIfChanged(const char *pszDestination, const char *
   // A checked file left from an earlier download must never stand in for this one.
   std::string strChecked = RunFolderFile("onefile");
   _unlink(strChecked.c_str());
-  DWORD dwResult = GetFile(strChecked.c_str(), pszPath, -1);
+  DWORD dwResult = GetFile(strChecked.c_str(), pszPath, -1, nLimit);
   if (dwResult) return dwResult;
   if (_stat(strChecked.c_str(), &st) != 0) return MapCErrno(errno);
   if (st.st_size == 0) {
@@ -168,19 +183,13 @@ DWORD DownloadManager::GetFileIfChanged(const char *pszDestination, const char *
 
 DWORD DownloadManager::GetFileSized(const char *pszDestination, const char *pszPath, LONG nSize, const BYTE *pExpected,
                                     int nMode) {
-  if (nSize == 0) return GetFileIfChanged(pszDestination, pszPath, nMode, nullptr);
+  if (nSize == 0) return GetFileIfChanged(pszDestination, pszPath, nMode, nullptr, UNSIZED_LIMIT_INFO);
   struct _stat st;
   if (_stat(pszDestination, &st) == 0 && st.st_size == nSize &&
       VerifyFileSignatureEx(pszDestination, pExpected, nMode, nullptr))
     return 0;
   if (m_Client.m_pfnCallback) m_Client.m_pfnCallback(5, nSize, nullptr);
   std::string strChecked = RunFolderFile("onefile");
-  _unlink(strChecked.c_str());
-  DWORD dwResult = GetFileChecked(strChecked.c_str(), pszPath, nSize, nMode);
-  if (dwResult) return dwResult;
-  if (!VerifyFileSignatureEx(strChecked.c_str(), pExpected, nMode, nullptr)) {
-    _unlink(strChecked.c_str());
-    return RES_BROKEN_PACKAGE;
-  }
-  return CopyChecked(strChecked, pszDestination);
+  DWORD dwResult = FetchChecked(strChecked, pszPath, nSize, pExpected, nMode);
+  return dwResult ? dwResult : CopyChecked(strChecked, pszDestination);
 }

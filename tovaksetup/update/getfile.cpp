@@ -72,14 +72,14 @@ bool Movrel::RetryAfterStatus(DWORD dwStatus, const std::string &strHeader) {
   return !m_strProxyUser.empty();
 }
 
-DWORD Movrel::GetFile(const char *pszDestination, const char *pszAddress, LONG nSize) {
+DWORD Movrel::GetFile(const char *pszDestination, const char *pszAddress, LONG nSize, LONG nLimit) {
   const char *pszName = pszAddress;
   for (const char *p = pszAddress; *p; ++p)
     if (*p == '/' || *p == '\\') pszName = p + 1;
   try {
     ShowLine(IDS_DOWNLOADING, " %s", pszName);
     DWORD dwStart = GetTickCount();
-    DWORD dwResult = IsHttpUrl(pszAddress) ? GetInetFile(pszDestination, pszAddress, nSize)
+    DWORD dwResult = IsHttpUrl(pszAddress) ? GetInetFile(pszDestination, pszAddress, nSize, nLimit)
                                            : compatCopyFile(pszDestination, pszAddress, nSize);
     if (dwResult) return dwResult;
     struct _stat st;
@@ -95,7 +95,7 @@ DWORD Movrel::GetFile(const char *pszDestination, const char *pszAddress, LONG n
   }
 }
 
-DWORD Movrel::GetInetFile(const char *pszDestination, const char *pszAddress, LONG nSize) {
+DWORD Movrel::GetInetFile(const char *pszDestination, const char *pszAddress, LONG nSize, LONG nLimit) {
   std::string strTemp;
   g_Setup.ExpandPath(strTemp, "%TEMP%", "dld1.tmp");
   FileStream file;
@@ -123,8 +123,8 @@ DWORD Movrel::GetInetFile(const char *pszDestination, const char *pszAddress, LO
         }
       }
       std::string strHeader;
-      nKind = m_nAuthMode == AUTH_WININET ? HttpGetWininet(pszAddress, &file, nSize, &dwStatus)
-                                          : HttpGetWinsock(pszAddress, &file, nSize, &dwStatus, &strHeader);
+      nKind = m_nAuthMode == AUTH_WININET ? HttpGetWininet(pszAddress, &file, nSize, &dwStatus, nLimit)
+                                          : HttpGetWinsock(pszAddress, &file, nSize, &dwStatus, &strHeader, nLimit);
       m_dwLastStatus = dwStatus;
       bool bRepeat = false;
       DWORD dwPause = 0;

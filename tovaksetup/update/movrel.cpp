@@ -62,10 +62,11 @@ struct Movrel::Target {
   int nConnectPort = 80;
 };
 
-// One connection of an attempt: its socket, its start (for the whole attempt's time limit) and
-// what is known of the transfer's total.
+// One connection of an attempt: its socket, its start (for the whole attempt's time limit), its
+// pace, and what is known of the transfer's total.
 struct Movrel::Attempt {
-  explicit Attempt(const NetTimeLimits &limits) : m_Limits(limits), m_dwStart(GetTickCount()) {}
+  explicit Attempt(const NetTimeLimits &limits)
+      : m_Limits(limits), m_dwStart(GetTickCount()), m_Pace(limits.m_dwFloorBytesPerSecond, limits.m_dwFloorWindowMs) {}
   ~Attempt() { Close(); }
   Attempt(const Attempt &) = delete;
   Attempt &operator=(const Attempt &) = delete;
@@ -76,16 +77,18 @@ struct Movrel::Attempt {
     closesocket(m_Socket);
     m_Socket = INVALID_SOCKET;
   }
-  // Ends the attempt when its whole time is used up.
-  void CheckDeadline() const {
-    if (Since(m_dwStart) >= m_Limits.m_dwTransferMs) throw SocketError{WSAETIMEDOUT};
+  // Ends the attempt when its whole time is used up, or when it has gone slower than the floor.
+  void CheckDeadline() {
+    if (Since(m_dwStart) >= m_Limits.m_dwTransferMs || m_Pace.Stalled()) throw SocketError{WSAETIMEDOUT};
   }
 
   SOCKET m_Socket = INVALID_SOCKET;
   const NetTimeLimits &m_Limits;
   DWORD m_dwStart;
+  movrel::PaceFloor m_Pace;
   bool m_bTotalKnown = false;
-  LONG m_nExpected = -1;  // the size the caller expects, -1 when none
+  bool m_bAnswered = false;  // the answer's header has arrived
+  LONG m_nLimit = -1;        // the most bytes the body may have (the expected size), -1 when any
 };
 
 Movrel::Movrel(PrgCallbackFn pfnCallback) : m_pfnCallback(pfnCallback) {}
@@ -327,6 +330,7 @@ void Movrel::SendWithTimeout(Attempt &a, const char *pData, size_t cbData) {
     if (n > 0) {
       pData += n;
       cbData -= (size_t)n;
+      a.m_Pace.Add((ULONGLONG)n);
       continue;
     }
     DWORD dwError = WsaError();
@@ -339,6 +343,7 @@ int Movrel::ReceiveWithTimeout(Attempt &a, char *pBuffer, int cbBuffer) {
   for (;;) {
     int n = recv(a.m_Socket, pBuffer, cbBuffer, 0);
     if (n >= 0) {
+      a.m_Pace.Add((ULONGLONG)n);
       a.CheckDeadline();
       return n;
     }
@@ -416,6 +421,7 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
     if (pEnd != buffer + nHave) nEnd = (size_t)(pEnd - buffer);
   }
 
+  a.m_bAnswered = true;
   std::string strHeader(buffer, nEnd + 2);
   LowerAscii(strHeader);
   size_t nSpace = strHeader.find(' ');
@@ -435,6 +441,7 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
   if (dwStatus == 407 && pstrHeader) *pstrHeader = strHeader;
 
   bool bKeep = dwStatus >= 200 && dwStatus <= 299;
+  bool bEnough = false;  // a dropped body has been read as far as it may be
   LONGLONG nReceived = 0;
   // Takes a block of the body: it is written whole, and reported to the progress callback in
   // pieces of at most 8,192 bytes.
@@ -442,8 +449,13 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
     // Bytes after the announced length are no part of the body.
     if (nContentLength >= 0 && nReceived + n > nContentLength) n = nContentLength - nReceived;
     if (n <= 0) return;
-    // A body longer than the size the caller expects cannot be the file: it is not written on.
-    if (bKeep && a.m_nExpected >= 0 && nReceived + n > a.m_nExpected) throw WriteError{RES_BROKEN_PACKAGE};
+    // A body longer than the size the caller expects (or than any file of its kind) cannot be
+    // the file: it is not written on.  One that is dropped is not read on either.
+    if (a.m_nLimit >= 0 && nReceived + n > a.m_nLimit) {
+      if (bKeep) throw WriteError{RES_BROKEN_PACKAGE};
+      bEnough = true;
+      n = a.m_nLimit - nReceived;
+    }
     if (bKeep && pDest) movrel::WriteBody(pDest, pData, (DWORD)n);
     for (LONGLONG nDone = 0; nDone < n;) {
       int nPiece = (int)std::min<LONGLONG>(kBufferSize, n - nDone);
@@ -457,16 +469,16 @@ void Movrel::ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::stri
   // The body goes from the socket to the file in blocks of up to 64 KiB: with 8 KiB blocks the
   // calls and acknowledgements cost a download at full speed about a sixth of its throughput.
   std::vector<char> body(kReceiveSize);
-  while (nContentLength < 0 || nReceived < nContentLength) {
+  while (!bEnough && (nContentLength < 0 || nReceived < nContentLength)) {
     int n = ReceiveWithTimeout(a, body.data(), kReceiveSize);
     if (n == 0) break;
     take(body.data(), n);
   }
   // A body that ends before its announced length is a broken transfer.
-  if (nContentLength >= 0 && nReceived < nContentLength) throw SocketError{ERROR_HANDLE_EOF};
+  if (!bEnough && nContentLength >= 0 && nReceived < nContentLength) throw SocketError{ERROR_HANDLE_EOF};
 }
 
-int Movrel::WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream *pDest, LONG nSize,
+int Movrel::WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream *pDest, LONG nSize, LONG nLimit,
                            const void *pBody, DWORD dwLength, bool bPost, DWORD *pdwStatus, std::string *pstrHeader) {
   *pdwStatus = 0;
   if (pstrHeader) pstrHeader->clear();
@@ -478,7 +490,7 @@ int Movrel::WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream
   }
   Target target = ParseUrlForWinsock(pszAddress);
   Attempt a(m_Limits);
-  a.m_nExpected = nSize;
+  a.m_nLimit = movrel::BodyLimit(nSize, nLimit);
   int nKind = HTTPRES_OK;
   try {
     dwError = WinsockTcpConnect(a, target.strConnectHost, target.nConnectPort);
@@ -504,7 +516,9 @@ int Movrel::WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream
   } catch (const SocketError &e) {
     *pdwStatus = e.dwCode;
     g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR:%s, catch returned 0x%08X", pszCaller, e.dwCode);
-    nKind = HTTPRES_BROKEN;
+    // A server that takes the connection and then does not answer within the time limits is
+    // one that cannot be reached: asking it again would only wait as long once more.
+    nKind = e.dwCode == WSAETIMEDOUT && !a.m_bAnswered ? HTTPRES_NO_CONNECTION : HTTPRES_BROKEN;
   } catch (const WriteError &e) {
     *pdwStatus = e.dwCode;
     g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR:%s, keeping the answer returned 0x%08X", pszCaller, e.dwCode);
@@ -518,13 +532,13 @@ int Movrel::WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream
 }
 
 int Movrel::HttpGetWinsock(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus,
-                           std::string *pstrHeader) {
-  return WinsockAttempt(pszAddress, "HttpGetWinsock", pDest, nSize, nullptr, 0, false, pdwStatus, pstrHeader);
+                           std::string *pstrHeader, LONG nLimit) {
+  return WinsockAttempt(pszAddress, "HttpGetWinsock", pDest, nSize, nLimit, nullptr, 0, false, pdwStatus, pstrHeader);
 }
 
 int Movrel::HttpPostWinsock(const char *pszAddress, const void *pBody, DWORD dwLength, DWORD *pdwStatus,
                             std::string *pstrHeader) {
-  return WinsockAttempt(pszAddress, "HttpPostWinsock", nullptr, -1, pBody, dwLength, true, pdwStatus, pstrHeader);
+  return WinsockAttempt(pszAddress, "HttpPostWinsock", nullptr, -1, -1, pBody, dwLength, true, pdwStatus, pstrHeader);
 }
 
 void Movrel::DecideAuthMode(const std::string &strHeader) {

@@ -10,7 +10,9 @@
 // Proxy credentials are sent only to the configured HTTP proxy (kind 2): never to a server that
 // is reached directly or through SOCKS, and only a 407 answer under kind 2 decides the
 // authentication mode.  No transfer waits for ever: connecting, sending, every silence and the
-// whole attempt have time limits (SetTimeLimits).
+// whole attempt have time limits, and an attempt slower than a floor is stalled
+// (SetTimeLimits).  A server that stays silent before its answer's header ends the attempt as
+// one that cannot be reached: it is not asked again by the same download.
 #ifndef TOVAKSETUP_UPDATE_MOVREL_H
 #define TOVAKSETUP_UPDATE_MOVREL_H
 
@@ -55,12 +57,16 @@ enum HttpResultKind {
 // Raised inside the client when the progress callback asks to cancel; it never leaves the client.
 struct UserAbort {};
 
-// Time limits of a transfer attempt, in milliseconds.
+// Time limits of a transfer attempt, in milliseconds, and the slowest pace it may keep.
 struct NetTimeLimits {
   DWORD m_dwConnectMs = 30000;          // connecting to the server or the proxy
   DWORD m_dwSendMs = 30000;             // the network taking the request
   DWORD m_dwReceiveMs = 60000;          // the longest silence while the answer is awaited or arrives
   DWORD m_dwTransferMs = 3 * 3600000;   // one attempt, from its connection to its last byte
+  // An attempt that moves fewer bytes than this many per second over a whole window is stalled
+  // (far below any modem; a trickle that never falls silent long enough ends so).  0: no floor.
+  DWORD m_dwFloorBytesPerSecond = 64;
+  DWORD m_dwFloorWindowMs = 120000;
 };
 
 class Movrel {
@@ -90,9 +96,11 @@ public:
   // --- Operations ---
 
   // Fetches an "http://" address (up to 5 attempts) or copies any other address as a file to
-  // the destination, counting the successful transfer.  nSize is the expected size or -1.
-  // Returns 0 or a result code (1223 after a cancel).
-  DWORD GetFile(const char *pszDestination, const char *pszAddress, LONG nSize);
+  // the destination, counting the successful transfer.  nSize is the expected size or -1; a
+  // download without an expected size brings at most nLimit bytes (-1: no limit), an answer
+  // longer than either ends it with 0x20000011.  A failed download leaves the destination as it
+  // was.  Returns 0 or a result code (1223 after a cancel).
+  DWORD GetFile(const char *pszDestination, const char *pszAddress, LONG nSize, LONG nLimit = -1);
   // Posts the body (up to 5 attempts); *pdwStatus receives the HTTP status of an answer.
   DWORD HttpPost(const char *pszAddress, const void *pBody, DWORD dwLength, DWORD *pdwStatus);
   // The local host's name and first IPv4 address ("unknown" and "?.?.?.?" when not found);
@@ -102,9 +110,11 @@ public:
   // --- One attempt each: the HttpResultKind, with the status in *pdwStatus ---
 
   // pDest may be null (the body is dropped); *pstrHeader (when given) receives the lower-cased
-  // header of a 407 answer.
-  int HttpGetWinsock(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus, std::string *pstrHeader);
-  int HttpGetWininet(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus);
+  // header of a 407 answer.  nLimit as for GetFile: a longer body to be kept ends the attempt
+  // (HTTPRES_NO_INIT, status 0x20000011); one to be dropped is read no further.
+  int HttpGetWinsock(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus, std::string *pstrHeader,
+                     LONG nLimit = -1);
+  int HttpGetWininet(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus, LONG nLimit = -1);
   int HttpPostWinsock(const char *pszAddress, const void *pBody, DWORD dwLength, DWORD *pdwStatus,
                       std::string *pstrHeader);
   int HttpPostWininet(const char *pszAddress, const void *pBody, DWORD dwLength, DWORD *pdwStatus);
@@ -168,22 +178,22 @@ private:
   void SendGetRequest(Attempt &a, const Target &target);
   void SendPostRequest(Attempt &a, const Target &target, const void *pBody, DWORD dwLength);
   void ReadResponse(Attempt &a, Stream *pDest, DWORD *pdwStatus, std::string *pstrHeader);
-  int WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream *pDest, LONG nSize, const void *pBody,
-                     DWORD dwLength, bool bPost, DWORD *pdwStatus, std::string *pstrHeader);
+  int WinsockAttempt(const char *pszAddress, const char *pszCaller, Stream *pDest, LONG nSize, LONG nLimit,
+                     const void *pBody, DWORD dwLength, bool bPost, DWORD *pdwStatus, std::string *pstrHeader);
   void Authorization(std::string &strRequest) const;
 
   // WinInet.
   DWORD InitWininet();
   void UnloadWininet();
-  int WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, const void *pBody, DWORD dwLength,
-                     bool bPost, DWORD *pdwStatus);
+  int WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, LONG nLimit, const void *pBody,
+                     DWORD dwLength, bool bPost, DWORD *pdwStatus);
 
   // Shows an answer's status; true when a 407 of the HTTP proxy has just decided the auth mode
   // and the attempt is to be repeated with it.
   bool RetryAfterStatus(DWORD dwStatus, const std::string &strHeader);
 
   // The operations of GetFile.
-  DWORD GetInetFile(const char *pszDestination, const char *pszAddress, LONG nSize);
+  DWORD GetInetFile(const char *pszDestination, const char *pszAddress, LONG nSize, LONG nLimit);
   DWORD compatCopyFile(const char *pszDestination, const char *pszAddress, LONG nSize);
 
   NetTimeLimits m_Limits;

@@ -92,8 +92,8 @@ void Movrel::UnloadWininet() {
   m_bWininetLoaded = 0;
 }
 
-int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, const void *pBody, DWORD dwLength,
-                           bool bPost, DWORD *pdwStatus) {
+int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, LONG nLimit, const void *pBody,
+                           DWORD dwLength, bool bPost, DWORD *pdwStatus) {
   *pdwStatus = 0;
   DWORD dwError = InitWininet();
   if (dwError) {
@@ -116,8 +116,11 @@ int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, co
   m_strPath = strPath;
 
   DWORD dwStart = GetTickCount();
+  const LONG nBodyLimit = movrel::BodyLimit(nSize, nLimit);
+  movrel::PaceFloor pace(m_Limits.m_dwFloorBytesPerSecond, m_Limits.m_dwFloorWindowMs);
   HINTERNET hConnect = nullptr, hRequest = nullptr;
   bool bTotalKnown = false;
+  bool bAnswered = false;  // the answer's header has arrived
   int nKind = HTTPRES_OK;
   try {
     hConnect = m_pfnInternetConnectA(m_hSession, strHost.c_str(), (INTERNET_PORT)nPort, nullptr, nullptr,
@@ -147,6 +150,7 @@ int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, co
       bSent = m_pfnHttpSendRequestA(hRequest, nullptr, 0, nullptr, 0);
     }
     if (!bSent) throw NetError{LastErrorOr(ERROR_INTERNET_INTERNAL_ERROR)};
+    bAnswered = true;
     DWORD dwStatus = 0, cbValue = sizeof(dwStatus);
     if (!m_pfnHttpQueryInfoA(hRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &dwStatus, &cbValue, nullptr))
       throw NetError{LastErrorOr(ERROR_HTTP_INVALID_SERVER_RESPONSE)};
@@ -168,14 +172,17 @@ int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, co
         if (!m_pfnInternetReadFile(hRequest, buffer, sizeof(buffer), &dwRead))
           throw NetError{LastErrorOr(ERROR_INTERNET_CONNECTION_ABORTED)};
         if (dwRead == 0) break;
+        // A body longer than the size the caller expects (or than any file of its kind) is not
+        // written on.
+        if (nBodyLimit >= 0 && nReceived + dwRead > nBodyLimit) throw WriteError{RES_BROKEN_PACKAGE};
         if (pDest) movrel::WriteBody(pDest, buffer, dwRead);
         nReceived += dwRead;
-        if (nSize >= 0 && nReceived > nSize) throw WriteError{RES_BROKEN_PACKAGE};
+        pace.Add(dwRead);
         if (!bPost) {
           Report(EVT_BYTES, (int)dwRead);
           if (bTotalKnown) Report(EVT_POSITION, (int)nReceived);
         }
-        if (Since(dwStart) >= m_Limits.m_dwTransferMs) throw NetError{ERROR_INTERNET_TIMEOUT};
+        if (Since(dwStart) >= m_Limits.m_dwTransferMs || pace.Stalled()) throw NetError{ERROR_INTERNET_TIMEOUT};
       }
     }
   } catch (const NetError &e) {
@@ -184,8 +191,10 @@ int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, co
       nKind = e.dwCode == ERROR_INTERNET_CANNOT_CONNECT ? HTTPRES_NO_CONNECTION : HTTPRES_BROKEN;
     } else {
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR:HttpGetWininet, catch returned 0x%08X", e.dwCode);
-      bool bBroken = e.dwCode == ERROR_INTERNET_TIMEOUT || e.dwCode == ERROR_INTERNET_CONNECTION_ABORTED ||
-                     e.dwCode == ERROR_INTERNET_CONNECTION_RESET;
+      // A time-out before the answer's header came is a server that does not answer: as one
+      // that cannot be reached, it is not asked again.
+      bool bBroken = (e.dwCode == ERROR_INTERNET_TIMEOUT && bAnswered) ||
+                     e.dwCode == ERROR_INTERNET_CONNECTION_ABORTED || e.dwCode == ERROR_INTERNET_CONNECTION_RESET;
       nKind = bBroken ? HTTPRES_BROKEN : HTTPRES_NO_CONNECTION;
     }
   } catch (const WriteError &e) {
@@ -201,10 +210,10 @@ int Movrel::WininetAttempt(const char *pszAddress, Stream *pDest, LONG nSize, co
   return nKind;
 }
 
-int Movrel::HttpGetWininet(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus) {
-  return WininetAttempt(pszAddress, pDest, nSize, nullptr, 0, false, pdwStatus);
+int Movrel::HttpGetWininet(const char *pszAddress, Stream *pDest, LONG nSize, DWORD *pdwStatus, LONG nLimit) {
+  return WininetAttempt(pszAddress, pDest, nSize, nLimit, nullptr, 0, false, pdwStatus);
 }
 
 int Movrel::HttpPostWininet(const char *pszAddress, const void *pBody, DWORD dwLength, DWORD *pdwStatus) {
-  return WininetAttempt(pszAddress, nullptr, -1, pBody, dwLength, true, pdwStatus);
+  return WininetAttempt(pszAddress, nullptr, -1, -1, pBody, dwLength, true, pdwStatus);
 }

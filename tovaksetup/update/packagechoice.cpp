@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "../../filesig/package.h"
@@ -62,8 +63,9 @@ void PatchProgress(int nEvent, DWORD dwValue) {
 }  // namespace
 
 DWORD CheckedDownload(DownloadManager &downloader, const char *pszDest, const char *pszPath, DWORD dwSize, int nMode) {
-  if (dwSize > 0x7FFFFFFFu) return RES_BROKEN_PACKAGE;
-  return downloader.GetFileChecked(pszDest, pszPath, (LONG)dwSize, nMode);
+  LONG nSize;
+  if (!ToTransferSize(dwSize, &nSize)) return RES_BROKEN_PACKAGE;
+  return downloader.GetFileChecked(pszDest, pszPath, nSize, nMode);
 }
 
 int HighestPackageVersion(const char *pszFolder, const char *pszName) {
@@ -87,9 +89,15 @@ bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const cha
   DWORD dwOldLen = 0;
   if (!LoadFullPackage(pszOldPath, &pOld, &dwOldLen)) return false;
 
-  std::vector<BYTE> newContent(pdx.m_dwNewLen);
+  // The new content's length comes from the file: memory that cannot be had fails this
+  // rebuild (a full package is fetched instead), never the program.
+  std::unique_ptr<BYTE, void (*)(void *)> newContent((BYTE *)malloc(pdx.m_dwNewLen ? pdx.m_dwNewLen : 1), free);
+  if (!newContent) {
+    FreePackageBuffer(pOld);
+    return false;
+  }
   s_pProgressHost = pHost;
-  bool bPatched = PerformDiff(pOld, dwOldLen, newContent.data(), pdx.m_dwNewLen, pdx.m_pPatch, pdx.m_dwPatchLen,
+  bool bPatched = PerformDiff(pOld, dwOldLen, newContent.get(), pdx.m_dwNewLen, pdx.m_pPatch, pdx.m_dwPatchLen,
                               PatchProgress);
   s_pProgressHost = nullptr;
   FreePackageBuffer(pOld);
@@ -100,7 +108,7 @@ bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const cha
     pHost->Progress(13, 0x10000010, nullptr);
     pHost->Progress(16, 0, nullptr);
   }
-  bool bWritten = WriteFullPackage(pszNewPath, newContent.data(), pdx.m_dwNewLen);
+  bool bWritten = WriteFullPackage(pszNewPath, newContent.get(), pdx.m_dwNewLen);
   if (pHost) {
     pHost->Progress(17, 0, nullptr);
     pHost->Progress(13, 0x20000010, nullptr);

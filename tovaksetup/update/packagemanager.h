@@ -74,4 +74,9 @@ inline void SelectComponent(BitSet &components, int nComponent) {
   g_PackageManager.SelectComponent(components, nComponent);
 }
 
+// Plugs the program's download manager, package manager and part records in as the run's
+// download and package state (foundation/updatestate.h); the program does it before it reads
+// its configuration.
+void PlugInProgramUpdateState();
+
 #endif

@@ -144,8 +144,11 @@ DWORD PackageManagerPro::DownloadPartFiles() {
     m_PartSet.SetBit(nType, true);
     // A present file of the right length with the same signature is not fetched again.
     const std::string strName = part.LatestPartFileName();
+    // A listed length that no download can have is a broken product information file.
+    LONG nLength;
+    if (!ToTransferSize(part.m_dwLatestLength, &nLength)) return RES_BROKEN_PACKAGE;
     DWORD dwResult = g_DownloadManager.GetFileSized(JoinPath(m_strStorage, strName.c_str()).c_str(), strName.c_str(),
-                                                    (LONG)part.m_dwLatestLength, part.m_abLatestSignature, SIGMODE_DSA);
+                                                    nLength, part.m_abLatestSignature, SIGMODE_DSA);
     if (dwResult != 0) return dwResult;
     if (part.m_nLatestVersion != part.m_nInstalledVersion) part.MarkLatestInstalled();
     RemoveObsoleteFiles(strSetupFolder, PartRecord::PartFilePrefix(part.m_strInstalledName.c_str()).c_str(),

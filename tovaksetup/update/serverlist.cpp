@@ -31,6 +31,44 @@ bool ProductsMatch(const std::string &strProducts, const char *pszFilter) {
   }
 }
 
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+// One line of a server list is blank, a comment (";"), a section line ("[name]" and nothing
+// else) or a key line (a name, "=" and the value).  A line break added inside a line (the text
+// signature does not cover line breaks) leaves a piece that is none of these.
+bool IsListLine(const std::string &strLine) {
+  if (strLine.find('\r') != std::string::npos) return false;  // a line break inside the line
+  if (strLine.find_first_not_of(' ') == std::string::npos || strLine[0] == ';') return true;
+  if (strLine[0] == '[') return strLine.size() > 2 && strLine.back() == ']' && strLine.find(']') == strLine.size() - 1;
+  size_t nEquals = strLine.find('=');
+  if (nEquals == 0 || nEquals == std::string::npos) return false;
+  for (size_t i = 0; i < nEquals; ++i)
+    if (!IsNameChar(strLine[i])) return false;
+  return true;
+}
+
+bool IsWellFormedList(const std::string &strText) {
+  size_t nPos = 0;
+  while (nPos < strText.size()) {
+    size_t nEnd = strText.find('\n', nPos);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    size_t nLen = nEnd - nPos;
+    while (nLen > 0 && strText[nPos + nLen - 1] == '\r') nLen--;
+    if (!IsListLine(strText.substr(nPos, nLen))) return false;
+    nPos = nEnd + 1;
+  }
+  return true;
+}
+
+// The checked text of a definition file: its signature holds (only the signed part is read,
+// never what follows the block) and every line is one a server list can have.
+bool ReadCheckedList(const char *pszPath, int nMode, std::string *pText) {
+  return ReadVerifiedFile(pszPath, nullptr, nMode, nullptr, pText) && IsWellFormedList(*pText);
+}
+
 }  // namespace
 
 ServerList::ServerList() { SetDefaultPriorities(); }
@@ -72,9 +110,10 @@ void ServerList::LoadServerDefinitions(const char *pszProductFilter) {
     std::string strFile = m_Sources[nSource].m_strFile;
     if (strFile.empty()) continue;
     const char *pszName = SourceName(nSource);
+    std::string strText;
     if (nSource == SOURCE_MAIN || nSource == SOURCE_MIRROR) {
       int nMode = nSource == SOURCE_MAIN ? 2 : 3;
-      if (VerifyFileSignature(strFile.c_str(), nMode, nullptr)) {
+      if (ReadCheckedList(strFile.c_str(), nMode, &strText)) {
         // The main list that passed becomes the last good copy.
         if (nSource == SOURCE_MAIN) CopyFileA(strFile.c_str(), (strFile + ".lkg").c_str(), FALSE);
       } else {
@@ -83,36 +122,38 @@ void ServerList::LoadServerDefinitions(const char *pszProductFilter) {
                             strFile.c_str());
         if (nSource == SOURCE_MIRROR) continue;
         strFile += ".lkg";
-        if (!VerifyFileSignature(strFile.c_str(), nMode, nullptr)) continue;
+        if (!ReadCheckedList(strFile.c_str(), nMode, &strText)) continue;
         g_SetupLog.Printf(LOG_VRB, LOGCAT_GENERAL, "Server definition file for '%s' read from LKG copy (%s).", pszName,
                           strFile.c_str());
       }
+    } else if (!ReadVerifiedFile(strFile.c_str(), nullptr, SIGMODE_NONE, nullptr, &strText)) {
+      continue;
     }
-    ParseDefinitionFile(nSource, strFile.c_str(), pszProductFilter);
+    ParseDefinitionText(nSource, strText, pszProductFilter);
   }
 }
 
-void ServerList::ParseDefinitionFile(int nSource, const char *pszPath, const char *pszProductFilter) {
+void ServerList::ParseDefinitionText(int nSource, const std::string &strText, const char *pszProductFilter) {
   SourceRecord &source = m_Sources[nSource];
-  LONG nMaintenance = IniGetInt("servers", "maintenance", 0, pszPath);
+  LONG nMaintenance = IniTextGetInt(strText, "servers", "maintenance", 0);
   source.m_bMaintenance = nMaintenance != 0;
-  LONG nCount = IniGetInt("servers", "count", 0, pszPath);
+  LONG nCount = IniTextGetInt(strText, "servers", "count", 0);
   if (nCount > MAX_SERVER_SECTIONS) nCount = MAX_SERVER_SECTIONS;
   char szValue[kValueSize];
   for (LONG i = nCount - 1; i >= 0; --i) {
     char szSection[32];
     _snprintf(szSection, sizeof(szSection), "server%ld", i);
     ServerRecord record;
-    record.m_bAvailable = IniGetInt(szSection, "available", 1, pszPath) != 0;
-    IniGetString(szSection, "url", "", szValue, kValueSize, pszPath);
+    record.m_bAvailable = IniTextGetInt(strText, szSection, "available", 1) != 0;
+    IniTextGetString(strText, szSection, "url", "", szValue, kValueSize);
     record.m_strUrl = szValue;
     if (record.m_strUrl.empty()) continue;
-    IniGetString(szSection, "name", "", szValue, kValueSize, pszPath);
+    IniTextGetString(strText, szSection, "name", "", szValue, kValueSize);
     record.m_strName = szValue;
     if (record.m_strName.empty()) continue;
-    IniGetString(szSection, "stats", "", szValue, kValueSize, pszPath);
+    IniTextGetString(strText, szSection, "stats", "", szValue, kValueSize);
     record.m_strStats = szValue;
-    IniGetString(szSection, "products", "", szValue, kValueSize, pszPath);
+    IniTextGetString(strText, szSection, "products", "", szValue, kValueSize);
     std::string strProducts = szValue;
     if (pszProductFilter && record.m_bAvailable && !strProducts.empty() && !ProductsMatch(strProducts, pszProductFilter))
       record.m_bAvailable = 0;

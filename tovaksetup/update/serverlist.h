@@ -3,7 +3,9 @@
 //
 // A definition file is taken into use only after its check passed: "servers.def" carries a DSA
 // signature (its last good copy "servers.def.lkg" stands in when it fails), "servers_mirror.def"
-// a text MD5 block.  Availability and the current server live for the run only.
+// a text MD5 block.  Only the signed part is read, and a list with a line that is neither blank,
+// a comment, a section line nor a key line fails its check as a whole.  Availability and the
+// current server live for the run only.
 #ifndef TOVAKSETUP_UPDATE_SERVERLIST_H
 #define TOVAKSETUP_UPDATE_SERVERLIST_H
 
@@ -86,7 +88,8 @@ public:
   DWORD m_dwLastError = 0;
 
 private:
-  void ParseDefinitionFile(int nSource, const char *pszPath, const char *pszProductFilter);
+  // Takes the servers of a definition file's checked text.
+  void ParseDefinitionText(int nSource, const std::string &strText, const char *pszProductFilter);
 };
 
 #endif

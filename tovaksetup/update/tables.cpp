@@ -17,8 +17,6 @@ const char *const OldPackagePrefixes[OLD_PACKAGE_PREFIX_COUNT] = {
 
 namespace {
 
-const char *const kPartNames[PART_COUNT] = {"program", "rzb", "news", "setup"};
-
 // Formats into a buffer of nSize bytes; a longer result is cut to nSize - 1 characters.
 void FormatCut(char *pszBuffer, size_t nSize, const char *pszFormat, const char *pszName, DWORD dwFirst,
                DWORD dwSecond, bool bTwoVersions) {
@@ -45,18 +43,6 @@ int PackageOfFile(int nFile) {
     if ((DWORD)nFile >= pkg.m_dwFirstFile && (DWORD)nFile - pkg.m_dwFirstFile < pkg.m_dwFileCount) return i;
   }
   return -1;
-}
-
-int PartIndexFromName(const char *pszName) {
-  if (!pszName) return -1;
-  for (int i = 0; i < PART_COUNT; ++i) {
-    if (_mbsicmp((const unsigned char *)kPartNames[i], (const unsigned char *)pszName) == 0) return i;
-  }
-  return -1;
-}
-
-const char *PartNameFromIndex(int nType) {
-  return nType >= 0 && nType < PART_COUNT ? kPartNames[nType] : "???";
 }
 
 void FormatPartVersion(int nType, int nVersion, char *pszBuffer, int cbBuffer) {

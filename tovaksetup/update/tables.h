@@ -10,8 +10,7 @@
 
 #include <windows.h>
 
-// The parts of the product; part sets are bit sets with bit n for part n.
-enum PartType { PART_PROGRAM = 0, PART_RZB = 1, PART_NEWS = 2, PART_SETUP = 3, PART_COUNT = 4 };
+#include "../foundation/parts.h"
 
 #define COMPONENT_COUNT 38
 #define PACKAGE_COUNT 32
@@ -102,10 +101,6 @@ extern const char *const OldPackagePrefixes[OLD_PACKAGE_PREFIX_COUNT];
 int FindPackage(const char *pszName);
 // Index of the package whose program-file run holds the file; -1 for an index outside the table.
 int PackageOfFile(int nFile);
-// "program" 0, "rzb" 1, "news" 2, "setup" 3, without regard to case; -1 for any other text.
-int PartIndexFromName(const char *pszName);
-// The part's name; "???" for any other number.
-const char *PartNameFromIndex(int nType);
 // A part version as shown to users ("4.1.342", "0001-2b", or "<unknown>" in the UI language for
 // -1), cut to the buffer.
 void FormatPartVersion(int nType, int nVersion, char *pszBuffer, int cbBuffer);

@@ -85,14 +85,20 @@ void NoteCreatedObject(const MappedPath &m, const SECURITY_ATTRIBUTES *pAttribut
 
 // ---- Registry keys (security_keys.cpp) ----
 
-// The descriptor of the key of a handle, and a change of it; a key keeps only its explicit part.
-DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut);
+// The descriptor of the key of a handle (the handle needs the right "needed"), and a change of
+// it; a key keeps only its explicit part.
+DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut, ACCESS_MASK needed = READ_CONTROL);
 DWORD SetKeyDescriptor(HKEY hKey, SECURITY_INFORMATION nInfo, const Descriptor &sd);
 // Does a list that was set on the key or on a key above it grant the acting token the rights?
 // False when nothing on the way keeps a list of its own (the registry's own rules decide then).
 bool KeyChainGrants(const std::vector<KeyLevel> &chain, bool bHive, ACCESS_MASK access);
 
 }  // namespace sec
+
+// Does the local security policy grant the account (its SID text) the right or privilege
+// (security_lsa.cpp)?
+bool AccountHoldsRight(const std::string &strSid, const char *pszRight);
+
 }  // namespace w32
 
 #endif

@@ -1,9 +1,9 @@
 // What the simulated Windows reports about itself: version, processor, names, folders and the
 // screen, all from the machine's profile.
-#include <objbase.h>
 
 #include "environ.h"
 #include "errors.h"
+#include "files.h"
 #include "handles.h"
 #include "machine/machine.h"
 
@@ -45,10 +45,6 @@ void FillSystemInfo(LPSYSTEM_INFO p, bool bNative) {
   p->wProcessorLevel = 6;
   p->wProcessorRevision = 0x0F0B;
 }
-
-// The COM initialisation of a thread.
-thread_local int t_nComInits = 0;
-thread_local DWORD t_dwComModel = 0;
 
 }  // namespace
 
@@ -128,32 +124,18 @@ W32API_FN UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
   return CopyFolder(CurrentProfile().szSystemDir, lpBuffer, uSize);
 }
 
+// TMP, then TEMP, then (Windows NT) USERPROFILE, then the Windows folder; Windows 9x takes the
+// current folder after TEMP.  The value is made a full path ("C:" is the current folder of C:)
+// with a closing backslash; whether the folder exists is not looked at.
 W32API_FN DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  // TMP, then TEMP of the environment, then the Windows folder (as Windows falls back).
   std::string strTemp;
-  if (!EnvironmentValue("TMP", &strTemp) || strTemp.empty()) {
-    if (!EnvironmentValue("TEMP", &strTemp) || strTemp.empty()) strTemp = CurrentProfile().szWindowsDir;
-  }
+  bool bNT = !IsWin9x(CurrentProfile());
+  if ((!EnvironmentValue("TMP", &strTemp) || strTemp.empty()) &&
+      (!EnvironmentValue("TEMP", &strTemp) || strTemp.empty()) &&
+      (!bNT || !EnvironmentValue("USERPROFILE", &strTemp) || strTemp.empty()))
+    strTemp = bNT ? std::string(CurrentProfile().szWindowsDir) : CurrentFolder();
+  strTemp = FullWindowsPath(strTemp);
   if (strTemp.back() != '\\') strTemp += '\\';
   return CopyFolder(strTemp, lpBuffer, nBufferLength);
-}
-
-W32API_FN HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
-  if (pvReserved) return E_INVALIDARG;
-  DWORD dwModel = dwCoInit & COINIT_APARTMENTTHREADED;
-  if (t_nComInits > 0) {
-    if (dwModel != t_dwComModel) return RPC_E_CHANGED_MODE;
-    ++t_nComInits;
-    return S_FALSE;
-  }
-  t_dwComModel = dwModel;
-  t_nComInits = 1;
-  return S_OK;
-}
-
-W32API_FN HRESULT WINAPI CoInitialize(LPVOID pvReserved) { return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED); }
-
-W32API_FN void WINAPI CoUninitialize(void) {
-  if (t_nComInits > 0) --t_nComInits;
 }
 

@@ -305,6 +305,10 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
 std::mutex g_profileLock;
 bool g_bProfileLoaded = false;
 W32Profile g_profile;
+// The machine's options, as read from kOptionsFile.
+const char kOptionsFile[] = "options.ini";
+bool g_bOptionsLoaded = false;
+std::map<std::string, bool> g_options;
 
 }  // namespace
 
@@ -338,6 +342,33 @@ const W32Profile &CurrentProfile() {
 void ForgetProfile() {
   std::lock_guard<std::mutex> lock(g_profileLock);
   g_bProfileLoaded = false;
+  g_bOptionsLoaded = false;
+}
+
+bool MachineOption(const char *pszName) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  {
+    std::lock_guard<std::mutex> lock(g_profileLock);
+    if (g_bOptionsLoaded) return g_options.count(pszName) && g_options[pszName];
+  }
+  lines = ReadMachineSettings(kOptionsFile);
+  std::lock_guard<std::mutex> lock(g_profileLock);
+  g_options.clear();
+  for (const auto &line : lines) g_options[line.first] = line.second == "1";
+  g_bOptionsLoaded = true;
+  return g_options.count(pszName) && g_options[pszName];
+}
+
+DWORD SetMachineOption(const char *pszName, bool bOn) {
+  std::map<std::string, std::string> options;
+  for (const auto &line : ReadMachineSettings(kOptionsFile)) options[line.first] = line.second;
+  options[pszName] = bOn ? "1" : "0";
+  std::string strText;
+  for (const auto &option : options) strText += option.first + "=" + option.second + "\n";
+  DWORD dwError = WriteMachineSettings(kOptionsFile, strText);
+  std::lock_guard<std::mutex> lock(g_profileLock);
+  g_bOptionsLoaded = false;
+  return dwError;
 }
 
 std::vector<std::pair<std::string, std::string>> ReadMachineSettings(const char *pszFile) {

@@ -6,6 +6,7 @@
 #include "kernel32/activity.h"
 #include "kernel32/clock.h"
 #include "kernel32/errors.h"
+#include "shell32/browse.h"
 
 #include <string.h>
 #include <strings.h>
@@ -127,6 +128,9 @@ W32API_FN LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     for (HWND h : top) Send(h, Msg, wParam, lParam);
     return 0;
   }
+  // The folder browser's dialog answers its callback's messages itself.
+  LRESULT lBrowse = 0;
+  if (BrowseDialogMessage(hWnd, Msg, wParam, lParam, &lBrowse)) return lBrowse;
   return Send(hWnd, Msg, wParam, lParam);
 }
 

@@ -7,6 +7,7 @@
 #include "gdi32/gdi.h"
 #include "kernel32/codepage.h"
 #include "kernel32/errors.h"
+#include "shell32/browse.h"
 #include "kernel32/module.h"
 #include "machine/machine.h"
 
@@ -646,6 +647,7 @@ W32API_FN int WINAPI EnumPropsA(HWND hWnd, PROPENUMPROCA lpEnumFunc) {
 // ---- Texts ----
 
 W32API_FN BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
+  if (BrowseDialogSetText(hWnd, lpString)) return TRUE;
   {
     Guard g;
     if (!Find(hWnd)) return FALSE;

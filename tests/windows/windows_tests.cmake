@@ -1,0 +1,72 @@
+# The tests of the Windows build.  Each test runs under Wine in a fresh prefix of its own
+# (wine-run.sh), as each test on Linux gets a fresh machine: a prefix set to Windows XP, the
+# layer's default profile.  Tests that need a control of the layer's machine are skipped there
+# with the reason (support/machine_control.h).
+
+set(TOVAK_WINDOWS_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TOVAK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+set(TOVAK_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
+
+# Test sources that cannot take part, with the reason.
+set(TOVAK_WINDOWS_EXCLUDED_TESTS
+  # The HTTP client's and the downloads' tests talk to the test servers, which the tests start
+  # and stop on the host (tests/servers/start.sh), and to sockets of the host.
+  update/movrel_test.cpp
+  update/download_test.cpp
+  # Whole runs of the setup program as children started through the layer's w32run on the host,
+  # read back through the layer's UI transcript, with its fixed clock; the run-level checks below
+  # run the program under Wine instead.
+  engine/run_test.cpp
+  # The release builder's own tests: a host tool, run as a host program.
+  update/release_test.cpp
+  # The shell, COM and service helpers' tests install the product's stand-ins (programs of the
+  # layer's build), run the machine tool's restart and read the layer's shutdown request.
+  foundation/shl_test.cpp
+  foundation/svc_test.cpp
+)
+
+function(tovak_windows_test_sources var)
+  set(kept "")
+  foreach(src IN LISTS ${var})
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(NOT rel IN_LIST TOVAK_WINDOWS_EXCLUDED_TESTS)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The Windows side of a test binary: the layer's test interface over Windows, the fixtures'
+# POSIX functions, and each test registered to run under Wine.
+function(tovak_windows_test target)
+  target_sources(${target} PRIVATE ${TOVAK_WINDOWS_TESTS_DIR}/../support/windows/machine.cpp)
+  target_include_directories(${target} BEFORE PRIVATE ${TOVAK_WINDOWS_TESTS_DIR}/../support/windows)
+  target_compile_options(${target} PRIVATE -include ${TOVAK_WINDOWS_TESTS_DIR}/../support/windows/posix.h)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;TOVAK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOVAK_BINARY_DIR=${CMAKE_BINARY_DIR};${TOVAK_WINE_RUN};${TOVAK_WINE_TEMPLATE}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# Run-level checks of the deliverables, each in a fresh prefix: a script of checks/ runs the
+# programs with "wine" and looks at what they left ("wine reg query", the prefix's drive C:).
+# The launcher prints a program's full 32-bit exit code, which Wine's Unix exit status cuts to
+# 8 bits.  The checks of the product's silent installation from a self-extracting folder made by
+# the release builder, and of its uninstallation, come here once the installation is built.
+add_executable(exitcode ${CMAKE_CURRENT_LIST_DIR}/exitcode.cpp)
+target_link_libraries(exitcode PRIVATE w32crt)
+
+function(tovak_wine_check name script)
+  add_test(NAME ${name} COMMAND ${TOVAK_WINE_RUN} ${TOVAK_WINE_TEMPLATE}
+           --script ${TOVAK_WINDOWS_TESTS_DIR}/checks/${script} ${ARGN})
+endfunction()
+
+tovak_wine_check(windows.tovaksetup.version version_query.sh
+                 $<TARGET_FILE:exitcode> Z:$<TARGET_FILE:tovaksetup>)
+
+# The libraries' exports keep their plain names.
+foreach(library instlink imguard)
+  if(TARGET ${library})
+    add_test(NAME windows.${library}.exports
+             COMMAND ${TOVAK_WINDOWS_TESTS_DIR}/checks/exports.sh $<TARGET_FILE:${library}>)
+  endif()
+endforeach()
