@@ -394,10 +394,11 @@ INT_PTR RunModalLoop(HWND hDlg) {
     bDisabledOwner = true;
   }
   INT_PTR nResult = -1;
-  bool bQuit = false;
+  bool bQuit = false, bShown = false;
   int nQuitCode = 0;
   for (;;) {
     MSG msg;
+    bool bShow = false;
     {
       Guard g;
       Window *w = FindQuiet(hDlg);
@@ -407,9 +408,21 @@ INT_PTR RunModalLoop(HWND hDlg) {
         break;
       }
       if (!TakeMessage(g, *t, &msg, nullptr, 0, 0, true)) {
-        WaitForInput(g, *t, true);
-        continue;
+        // The first time the queue is empty a dialog without WS_VISIBLE is shown, as Windows
+        // does it; then the loop waits (and the driver takes its turns).
+        if (!bShown) {
+          bShown = true;
+          bShow = !(w->style & WS_VISIBLE);
+        }
+        if (!bShow) {
+          WaitForInput(g, *t, true);
+          continue;
+        }
       }
+    }
+    if (bShow) {
+      ShowWindow(hDlg, SW_SHOWNORMAL);
+      continue;
     }
     if (msg.message == WM_QUIT) {
       bQuit = true;

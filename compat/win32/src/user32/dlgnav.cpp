@@ -1,7 +1,7 @@
 // The dialog manager's keyboard rules (IsDialogMessageA) and the tab and group order.
 //
 // Tab and Shift+Tab go round the visible, enabled controls with WS_TABSTOP (into a radio group
-// at its checked button); the arrows go round a group (from a WS_GROUP control up to the next
+// at its checked button, out of it past the group's other buttons); the arrows go round a group (from a WS_GROUP control up to the next
 // one) and check an automatic radio button they reach; Enter clicks the focused push button,
 // else the default button (DM_GETDEFID, IDOK without one), and does nothing when that button is
 // disabled; Escape sends IDCANCEL, also in a dialog without a Cancel button; a letter (with Alt,
@@ -54,6 +54,25 @@ HWND CheckedOfGroup(HWND hDlg, HWND hRadio) {
     if (!h || h == hRadio) break;
   }
   return hRadio;
+}
+
+// Whether two controls are in one group: siblings with no WS_GROUP control after the first of
+// them up to and including the second.
+bool SameGroup(HWND a, HWND b) {
+  Guard g;
+  Window *wa = FindQuiet(a), *wb = FindQuiet(b);
+  if (!wa || !wb || wa->hParent != wb->hParent) return false;
+  Window *p = FindQuiet(wa->hParent);
+  if (!p) return false;
+  auto ia = std::find(p->children.begin(), p->children.end(), a);
+  auto ib = std::find(p->children.begin(), p->children.end(), b);
+  if (ia == p->children.end() || ib == p->children.end()) return false;
+  if (ib < ia) std::swap(ia, ib);
+  for (auto it = ia + 1; it <= ib; ++it) {
+    Window *w = FindQuiet(*it);
+    if (w && (w->style & WS_GROUP)) return false;
+  }
+  return true;
 }
 
 // The underlined letter of a text ("&Next" gives N), 0 for none.
@@ -148,11 +167,13 @@ W32API_FN HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
   if (!hCtl || it == all.end()) {
     hNext = bPrevious ? stops.back() : stops.front();
   } else {
-    // Round from the control to the next tab stop.
+    // Round from the control to the next tab stop; from a radio button, past its group.
     size_t i = size_t(it - all.begin()), n = all.size();
+    bool bFromRadio = IsRadio(hCtl);
     hNext = hCtl;
     for (size_t k = 1; k <= n; ++k) {
       HWND h = all[(bPrevious ? i + n - k : i + k) % n];
+      if (bFromRadio && h != hCtl && SameGroup(hCtl, h)) continue;
       if ((StyleOf(h) & WS_TABSTOP) && Usable(h)) {
         hNext = h;
         break;

@@ -255,7 +255,7 @@ HWND FindControl(HWND hwnd, const std::string &strRef, std::string *pError) {
   CollectControls(hwnd, all);
   int nId = NamedId(strRef);
   for (HWND h : all) {
-    if (nId >= 0 ? GetDlgCtrlID(h) == nId : Plain(TextOf(h)) == strRef) return h;
+    if (nId >= 0 ? GetDlgCtrlID(h) == nId : Plain(TextOf(h)) == strRef || Utf8(TextOf(h)) == strRef) return h;
   }
   *pError = "no control " + strRef;
   return nullptr;

@@ -144,6 +144,10 @@ bool ParseScriptLine(const std::string &strText, ScriptLine &line) {
       line.strKind = Lower(tok);
     } else {
       if (line.words.empty()) line.strRest = strText.substr(nTokenStart);
+      if (!bQuoted && i < strText.size() && strText[i] == '=') {  // "key=value" of an action
+        ++i;
+        tok += '=' + ReadToken(strText, i, true);
+      }
       line.words.push_back(tok);
     }
     bFirst = false;

@@ -268,7 +268,10 @@ std::shared_ptr<ThreadState> FindThread(DWORD tid) {
   return it == threads.end() ? nullptr : it->second;
 }
 
-void Wake(ThreadState &t) { t.cv.notify_all(); }
+void Wake(ThreadState &t) {
+  t.bWoken = true;
+  t.cv.notify_all();
+}
 
 int64_t Ticks() { return ClockUptime() / 10000; }
 
@@ -433,17 +436,20 @@ bool TakeMessage(Guard &g, ThreadState &t, MSG *pMsg, HWND hwnd, UINT uMin, UINT
 
 void WaitForInput(Guard &g, ThreadState &t, bool bDriver) {
   activity::Idle idle;
+  t.bWoken = false;
   for (;;) {
     ReceiveSent(g, t);
-    if (HasInput(t)) break;
+    if (HasInput(t) || t.bWoken) break;
     bool bActed = false;
     if (bDriver) {
       Unlocked u(g);
       bActed = driver::Turn();
     }
-    if (bActed) continue;
+    // What the driver did (or what another thread did meanwhile, EndDialog ...) may have ended
+    // what the caller waits for: it looks again.
+    if (bActed || t.bWoken) break;
     ReceiveSent(g, t);
-    if (HasInput(t)) break;
+    if (HasInput(t) || t.bWoken) break;
     // The next timer, or a short nap when the clock may move without this thread knowing
     // (a virtual clock) or the driver waits for the process to be quiet.
     int64_t llWait = 1000;

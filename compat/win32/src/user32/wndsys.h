@@ -209,6 +209,7 @@ struct ThreadState {
   DWORD dwMessageTime = 0;
   POINT ptMessage{};
   uint64_t nDefaultWait = 0;  // serial of the window that waits for a default answer, 0: none
+  bool bWoken = false;        // Wake came: a waiting loop looks at its state again
 };
 
 // The calling thread's state (made at first use: the thread takes part in the UI).
@@ -232,8 +233,9 @@ void Wake(ThreadState &t);
 
 // Takes the next message of the calling thread as PeekMessage does; false when there is none.
 bool TakeMessage(Guard &g, ThreadState &t, MSG *pMsg, HWND hwnd, UINT uMin, UINT uMax, bool bRemove);
-// Waits until the thread has a message to take (handling sent ones meanwhile); with bDriver
-// the UI driver has its turns while the thread waits.  With the lock held.
+// Waits until the thread has a message to take (handling sent ones meanwhile), the driver has
+// acted (with bDriver the UI driver has its turns while the thread waits) or Wake came; the
+// caller looks at its state again.  With the lock held.
 void WaitForInput(Guard &g, ThreadState &t, bool bDriver);
 // The tick count of the machine's clock.
 int64_t Ticks();
