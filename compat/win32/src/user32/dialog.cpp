@@ -531,9 +531,10 @@ LRESULT DefaultDialogMessage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND hFocus = GetFocus();
+        bool bOurs = hFocus && IsChild(hDlg, hFocus);
         Guard g;
         Window *w = FindQuiet(hDlg);
-        if (w && w->pDialog && hFocus && IsChild(hDlg, hFocus)) w->pDialog->hFocusSaved = hFocus;
+        if (w && w->pDialog && bOurs) w->pDialog->hFocusSaved = hFocus;
       } else if (HWND h = SavedOrFirstFocus(hDlg)) {
         DialogSetFocus(hDlg, h);
       }

@@ -85,11 +85,13 @@ W32API_FN BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
 }
 
 W32API_FN LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
-  if (!lpMsg || !lpMsg->hwnd) return 0;
+  if (!lpMsg) return 0;
+  // A timer's procedure, also of a thread timer (no window).
   if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
     reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
     return 0;
   }
+  if (!lpMsg->hwnd) return 0;
   {
     Guard g;
     Window *w = Find(lpMsg->hwnd);

@@ -72,7 +72,15 @@ std::mutex &Lock() {
 
 bool Locked() { return t_nLocked > 0; }
 
-Guard::Guard() : m_lock(Lock()) { ++t_nLocked; }
+// The lock is not recursive: taking it twice on a thread would hang, so it stops the process.
+Guard::Guard() : m_lock(Lock(), std::defer_lock) {
+  if (t_nLocked > 0) {
+    fprintf(stderr, "w32: the window system's lock taken twice on one thread\n");
+    abort();
+  }
+  m_lock.lock();
+  ++t_nLocked;
+}
 Guard::~Guard() {
   if (m_lock.owns_lock()) --t_nLocked;
 }
@@ -81,6 +89,10 @@ void Guard::unlock() {
   m_lock.unlock();
 }
 void Guard::lock() {
+  if (t_nLocked > 0) {
+    fprintf(stderr, "w32: the window system's lock taken twice on one thread\n");
+    abort();
+  }
   m_lock.lock();
   ++t_nLocked;
 }
