@@ -5,13 +5,17 @@
 
 #include "machine_fixture.h"
 
+#include "dialog_ids.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <w32ui.h>
+#include <windowsx.h>
 
 #include <stdio.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,72 @@ struct EventLog {
 
 inline std::string CommandName(UINT id, UINT code) {
   return "command " + std::to_string(int(id)) + " " + std::to_string(code);
+}
+
+// A dialog whose procedure logs what it hears (also what comes before WM_INITDIALOG) and runs a
+// test's steps at WM_INITDIALOG.
+struct Probe {
+  EventLog log;
+  std::function<void(HWND)> init;
+  std::function<void(HWND, NMHDR *)> notify;  // after the notification is logged
+};
+inline Probe *g_pProbe = nullptr;
+
+inline INT_PTR CALLBACK ProbeProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Probe *p = g_pProbe;
+  switch (msg) {
+    case WM_INITDIALOG:
+      p->log.Add("init");
+      if (p->init) p->init(hDlg);
+      return TRUE;
+    case WM_COMMAND:
+      p->log.Add(CommandName(LOWORD(wParam), HIWORD(wParam)));
+      if ((LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) && HIWORD(wParam) == BN_CLICKED)
+        EndDialog(hDlg, LOWORD(wParam));
+      return TRUE;
+    case WM_NOTIFY: {
+      auto *nm = (NMHDR *)lParam;
+      p->log.Add("notify " + std::to_string(nm->idFrom) + " " + std::to_string(int(nm->code)));
+      if (p->notify) p->notify(hDlg, nm);
+      return FALSE;
+    }
+    case WM_RBUTTONUP:
+      p->log.Add("rbuttonup " + std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+      return TRUE;
+    case WM_MEASUREITEM: {
+      auto *mis = (MEASUREITEMSTRUCT *)lParam;
+      p->log.Add("measure " + std::to_string(mis->CtlID) + " " + std::to_string(mis->itemID));
+      mis->itemHeight = mis->CtlID == IDC_VARIABLE ? 10 + mis->itemID * 2 : 18;
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      auto *dis = (DRAWITEMSTRUCT *)lParam;
+      p->log.Add("draw " + std::to_string(dis->CtlID) + " " + std::to_string(int(dis->itemID)) + " state=" +
+                 std::to_string(dis->itemState & (ODS_SELECTED | ODS_FOCUS)) +
+                 " h=" + std::to_string(dis->rcItem.bottom - dis->rcItem.top));
+      FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush((dis->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// Runs a dialog whose first turn is the test's; the dialog is ended after it.
+inline INT_PTR RunWith(UINT nTemplate, Probe &probe, const std::function<void(HWND)> &turn) {
+  g_pProbe = &probe;
+  bool bTurn = false;
+  w32ui::Handler handler([&](const W32UiWindow &w) {
+    if (w.nTurn != 1) return false;
+    bTurn = true;
+    turn(w.hwnd);
+    if (IsWindow(w.hwnd)) EndDialog(w.hwnd, IDCANCEL);
+    return true;
+  });
+  INT_PTR n = DialogBoxParamA(nullptr, MAKEINTRESOURCE(nTemplate), nullptr, ProbeProc, 0);
+  g_pProbe = nullptr;
+  EXPECT_TRUE(bTurn) << "the dialog had no turn";
+  return n;
 }
 
 #endif

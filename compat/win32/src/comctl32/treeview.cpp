@@ -189,8 +189,15 @@ void UpdateScroll(HWND hwnd, TreeState *p) {
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
+void Expand(HWND hwnd, TreeState *p, TreeItem *i, UINT uCode, bool bNotify);
+
+// Opens the item's closed ancestors, outermost first, with their notifications (as Windows
+// does it), and scrolls the item into view.
 void EnsureVisible(HWND hwnd, TreeState *p, TreeItem *i) {
-  for (TreeItem *a = i->pParent; a; a = a->pParent) a->uState |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+  std::vector<TreeItem *> closed;
+  for (TreeItem *a = i->pParent; a; a = a->pParent)
+    if (!(a->uState & TVIS_EXPANDED)) closed.push_back(a);
+  for (auto it = closed.rbegin(); it != closed.rend(); ++it) Expand(hwnd, p, *it, TVE_EXPAND, true);
   int nRow = RowOf(p, i), nPage = VisibleRows(hwnd, p);
   if (nRow < p->nTop) p->nTop = nRow;
   else if (nRow >= p->nTop + nPage) p->nTop = nRow - nPage + 1;
