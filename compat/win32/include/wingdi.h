@@ -591,6 +591,9 @@ W32API_FN int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, D
 W32API_FN int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
                                    int ySrc, int SrcWidth, int SrcHeight, const void *lpBits,
                                    const BITMAPINFO *lpbmi, UINT iUsage, DWORD rop);
+/* The colour table of the DIB section selected into a memory DC (1, 4 or 8 bits a pixel). */
+W32API_FN UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq);
+W32API_FN UINT WINAPI SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD *prgbq);
 W32API_FN LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits);
 W32API_FN BOOL WINAPI GetBitmapDimensionEx(HBITMAP hbit, LPSIZE lpsize);
 W32API_FN BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

@@ -629,3 +629,45 @@ W32API_FN UINT WINAPI GetNearestPaletteIndex(HPALETTE h, COLORREF color) {
 W32API_FN UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {
   return 0;  // no system palette on a 32-bit display
 }
+
+namespace {
+
+// The colour table of the DIB section selected into a memory DC (up to 8 bits a pixel).
+RGBQUAD *DibColorTable(HDC hdc, Bitmap **ppBitmap, UINT *pnColors) {
+  DC *p = FindDC(hdc);
+  if (!p || !p->bMemory) return nullptr;
+  Bitmap *bm = FindAs<Bitmap>(p->hBitmap, OBJ_BITMAP);
+  if (!bm || bm->dibInfo.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
+  auto *h = reinterpret_cast<BITMAPINFOHEADER *>(bm->dibInfo.data());
+  if (h->biBitCount > 8) return nullptr;
+  UINT n = h->biClrUsed ? h->biClrUsed : 1u << h->biBitCount;
+  if (bm->dibInfo.size() < h->biSize + n * sizeof(RGBQUAD)) return nullptr;
+  *ppBitmap = bm;
+  *pnColors = n;
+  return reinterpret_cast<RGBQUAD *>(bm->dibInfo.data() + h->biSize);
+}
+
+}  // namespace
+
+W32API_FN UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq) {
+  Guard lock(Lock());
+  Bitmap *bm;
+  UINT n;
+  RGBQUAD *table = DibColorTable(hdc, &bm, &n);
+  if (!table || !prgbq || iStart >= n) return 0;
+  UINT c = std::min(cEntries, n - iStart);
+  memcpy(prgbq, table + iStart, c * sizeof(RGBQUAD));
+  return c;
+}
+
+W32API_FN UINT WINAPI SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD *prgbq) {
+  Guard lock(Lock());
+  Bitmap *bm;
+  UINT n;
+  RGBQUAD *table = DibColorTable(hdc, &bm, &n);
+  if (!table || !prgbq || iStart >= n) return 0;
+  UINT c = std::min(cEntries, n - iStart);
+  memcpy(table + iStart, prgbq, c * sizeof(RGBQUAD));
+  bm->SyncFromDib();  // the pixels in the new colours
+  return c;
+}

@@ -96,10 +96,12 @@ DC::~DC() {
     if (s->pClip) cairo_region_destroy(s->pClip);
 }
 
-HDC CreateWindowDC(HWND hwnd, std::shared_ptr<Surface> pSurface, POINT ptOrigin, cairo_region_t *pVisible) {
+HDC CreateWindowDC(HWND hwnd, std::shared_ptr<Surface> pSurface, POINT ptOrigin, cairo_region_t *pVisible,
+                   const std::string &strName) {
   auto p = std::make_unique<DC>();
   p->dwType = OBJ_DC;
   p->hwnd = hwnd;
+  p->strWindowName = strName;
   p->bCacheDC = true;
   p->pTarget = std::move(pSurface);
   p->ptOrigin = ptOrigin;

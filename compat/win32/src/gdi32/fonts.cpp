@@ -167,6 +167,29 @@ struct TableMetrics {
          dHheaDescent = 0;
 };
 
+// The average character width as the OS/2 table of Windows' own faces gives it (tables before
+// version 3): the lowercase letters and the space weighted by their frequency in English text.
+// Newer tables (Liberation, DejaVu) average all glyphs, which would make the substitutes'
+// average width (and with it the dialog units of some programs) differ from the faces they
+// stand in for.  In font units; 0 when a letter is missing.
+double WeightedAverageWidth(hb_face_t *face, double dUpem) {
+  static const int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                   56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2, 166};
+  hb_font_t *font = hb_font_create(face);
+  hb_font_set_scale(font, int(dUpem), int(dUpem));
+  double dSum = 0;
+  for (int i = 0; i < 27; ++i) {
+    hb_codepoint_t glyph;
+    if (!hb_font_get_nominal_glyph(font, i < 26 ? hb_codepoint_t('a' + i) : ' ', &glyph)) {
+      hb_font_destroy(font);
+      return 0;
+    }
+    dSum += double(hb_font_get_glyph_h_advance(font, glyph)) * kWeights[i];
+  }
+  hb_font_destroy(font);
+  return dSum / 1000;
+}
+
 // The OS/2 and hhea values of the face pango chose for a description.
 TableMetrics ReadTables(PangoFontDescription *desc) {
   TableMetrics m;
@@ -180,7 +203,8 @@ TableMetrics ReadTables(PangoFontDescription *desc) {
     unsigned n = 0;
     const char *p = hb_blob_get_data(os2, &n);
     if (p && n >= 78) {
-      m.dAvgWidth = ReadBE16(p + 2);
+      m.dAvgWidth = WeightedAverageWidth(face, m.dUpem);
+      if (m.dAvgWidth <= 0) m.dAvgWidth = ReadBE16(p + 2);
       m.dWinAscent = uint16_t(ReadBE16(p + 74));
       m.dWinDescent = uint16_t(ReadBE16(p + 76));
       m.bValid = m.dWinAscent + m.dWinDescent > 0;

@@ -101,6 +101,7 @@ struct DC : Object {
   // What it draws on: the selected bitmap's surface (memory DC) or the window's surface.
   std::shared_ptr<Surface> pTarget;
   HWND hwnd = nullptr;
+  std::string strWindowName;  // in the drawing record
   bool bMemory = false;
   bool bDisplay = false;  // the screen: GetDC(NULL), CreateDC("DISPLAY")
   bool bCacheDC = false;  // from GetDC/BeginPaint: ReleaseDC frees it
@@ -136,7 +137,9 @@ DWORD LiveCount(DWORD dwType);
 // ---- Device contexts (dc.cpp) ----
 // A device context on a window's surface: the window's origin on it and the region it may draw
 // on (taken over), for GetDC and BeginPaint.
-HDC CreateWindowDC(HWND hwnd, std::shared_ptr<Surface> pSurface, POINT ptOrigin, cairo_region_t *pVisible);
+// strName is the window's name in the drawing record (a control's id, else its class).
+HDC CreateWindowDC(HWND hwnd, std::shared_ptr<Surface> pSurface, POINT ptOrigin, cairo_region_t *pVisible,
+                   const std::string &strName);
 // Frees one (ReleaseDC, EndPaint); false when it is no window device context.
 bool ReleaseWindowDC(HDC hdc);
 // Moves a window device context after its window moved.
@@ -210,7 +213,6 @@ std::string RecordDcName(const DC &dc);
 std::string RecordColor(COLORREF cr);
 std::string RecordQuote(const std::u16string &text);
 // How the record names a window's device context (set by the window system: the control id).
-extern std::string (*g_pfnWindowName)(HWND);
 // UTF-16 as UTF-8, NUL characters as blanks (pango's text, the record's).
 std::string WideToUtf8Text(std::u16string text);
 

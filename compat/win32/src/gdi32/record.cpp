@@ -16,15 +16,13 @@ std::string g_strRecord;
 
 }  // namespace
 
-std::string (*g_pfnWindowName)(HWND) = nullptr;
-
 bool Recording() {
   Guard lock(Lock());
   return g_bRecording;
 }
 
 std::string RecordDcName(const DC &dc) {
-  if (dc.hwnd) return g_pfnWindowName ? g_pfnWindowName(dc.hwnd) : "window";
+  if (dc.hwnd) return dc.strWindowName.empty() ? "window" : dc.strWindowName;
   if (dc.bMemory) return "mem";
   return "screen";
 }
@@ -63,7 +61,7 @@ using namespace w32::gdi;
 W32API_FN void W32GdiRecord(BOOL bOn) {
   Guard lock(Lock());
   g_bRecording = bOn != FALSE;
-  g_strRecord.clear();
+  if (bOn) g_strRecord.clear();
 }
 
 W32API_FN DWORD W32GdiRecording(char *pszOut, DWORD cbOut) {

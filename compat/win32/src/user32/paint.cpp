@@ -85,7 +85,9 @@ HDC MakeDC(Window *w, bool bWindow, cairo_region_t *pLimit) {
     gdi::UpdateWindowDC(w->hOwnDC, RootSurface(root), SurfaceOrigin(w, bWindow), pVisible);
     return w->hOwnDC;
   }
-  HDC hdc = gdi::CreateWindowDC(w->hwnd, RootSurface(root), SurfaceOrigin(w, bWindow), pVisible);
+  // The drawing record names a control by its id, another window by its class.
+  std::string strName = (w->style & WS_CHILD) ? std::to_string(int(w->id)) : ClassName(w);
+  HDC hdc = gdi::CreateWindowDC(w->hwnd, RootSurface(root), SurfaceOrigin(w, bWindow), pVisible, strName);
   if (bOwn) w->hOwnDC = hdc;
   return hdc;
 }
@@ -189,7 +191,7 @@ using namespace w32::ws;
 
 W32API_FN HDC WINAPI GetDCEx(HWND hWnd, HRGN hrgnClip, DWORD flags) {
   if (!hWnd || hWnd == kDesktop) {
-    return gdi::CreateWindowDC(kDesktop, std::make_shared<gdi::Surface>(1, 1), {0, 0}, cairo_region_create());
+    return gdi::CreateWindowDC(kDesktop, std::make_shared<gdi::Surface>(1, 1), {0, 0}, cairo_region_create(), "desktop");
   }
   Guard g;
   Window *w = Find(hWnd);
