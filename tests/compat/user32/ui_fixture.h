@@ -144,7 +144,8 @@ inline INT_PTR RunWith(UINT nTemplate, Probe &probe, const std::function<void(HW
   g_pProbe = &probe;
   bool bTurn = false;
   w32ui::Handler handler([&](const W32UiWindow &w) {
-    if (w.nTurn != 1) return false;
+    // The first turn of this dialog only (a box it shows has turns of its own).
+    if (w.nTurn != 1 || w.nTemplate != nTemplate || bTurn) return false;
     bTurn = true;
     turn(w.hwnd);
     if (IsWindow(w.hwnd)) EndDialog(w.hwnd, IDCANCEL);

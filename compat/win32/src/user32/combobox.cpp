@@ -31,6 +31,7 @@ struct ComboState : ControlBase {
   HWND hEdit = nullptr;
   size_t nLimit = 0;
   bool bOwnerDraw = false;
+  bool bListScroll = false;  // WS_VSCROLL of the style: the list's
 };
 
 UINT Kind(DWORD style) { return style & 3; }
@@ -159,6 +160,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   DWORD style = StyleOf(hwnd);
   switch (msg) {
     case WM_NCCREATE:
+      // The scroll bars of the style belong to the list, not to the box itself.
+      if (style & (WS_VSCROLL | WS_HSCROLL)) {
+        p->bListScroll = (style & WS_VSCROLL) != 0;
+        SetWindowLongA(hwnd, GWL_STYLE, LONG(style & ~(WS_VSCROLL | WS_HSCROLL)));
+      }
       p->bOwnerDraw = (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
       p->list.bSorted = (style & CBS_SORT) != 0;
       p->list.bHasStrings = !p->bOwnerDraw || (style & CBS_HASSTRINGS);

@@ -245,6 +245,8 @@ void Glyph(cairo_t *cr, const char *psz, double x, double y, double size, double
 }
 
 std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
+  // Only the predefined icons (IDI_APPLICATION .. IDI_WINLOGO) have no module.
+  if (wId < 32512 || wId > 32517) return nullptr;
   auto icon = std::make_unique<Icon>();
   icon->cx = cx;
   icon->cy = cy;
