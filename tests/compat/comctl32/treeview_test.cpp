@@ -120,7 +120,7 @@ TEST_F(CommonControlsTest, TreeViewItemsPickedToggledAndKeyedWithTheirNotificati
   // The tree does not free the image list it was given.
   EXPECT_TRUE(ImageList_Destroy(hStates));
   EXPECT_FALSE(ImageList_Destroy(hStates));
-  EXPECT_EQ(W32BadUserFrees(), 1u);
+  EXPECT_EQ(BadUserFrees(), 1u);
   EXPECT_EQ(W32LiveGdiObjects(0), m_nGdiAtStart);
 }
 
@@ -156,7 +156,7 @@ TEST_F(CommonControlsTest, ImageListsWithAMaskColour) {
   EXPECT_TRUE(ImageList_Destroy(h));
   EXPECT_EQ(W32LiveUserObjects(W32OBJ_IMAGELIST), 0u);
   EXPECT_EQ(W32LiveGdiObjects(0), m_nGdiAtStart);
-  EXPECT_EQ(W32BadGdiFrees(), 0u);
+  EXPECT_EQ(BadGdiFrees(), 0u);
 }
 
 TEST_F(CommonControlsTest, ProgressBarRangeAndPosition) {

@@ -50,12 +50,12 @@ TEST_F(GdiTest, LiveObjectsAreCountedAndBadFreesSeen) {
   EXPECT_EQ(GetObjectType(hfont), DWORD(OBJ_FONT));
   for (HGDIOBJ h : {(HGDIOBJ)hbr, (HGDIOBJ)hpen, (HGDIOBJ)hfont, (HGDIOBJ)hrgn}) EXPECT_TRUE(DeleteObject(h));
   EXPECT_EQ(W32LiveGdiObjects(0), nAll);
-  EXPECT_EQ(W32BadGdiFrees(), 0u);
+  EXPECT_EQ(BadGdiFrees(), 0u);
   // Deleted twice: the second is a bad free; stock objects are never deleted.
   EXPECT_FALSE(DeleteObject(hbr));
-  EXPECT_EQ(W32BadGdiFrees(), 1u);
+  EXPECT_EQ(BadGdiFrees(), 1u);
   EXPECT_TRUE(DeleteObject(GetStockObject(DEFAULT_GUI_FONT)));
-  EXPECT_EQ(W32BadGdiFrees(), 1u);
+  EXPECT_EQ(BadGdiFrees(), 1u);
   EXPECT_EQ(GetObjectType(GetStockObject(DEFAULT_GUI_FONT)), DWORD(OBJ_FONT));
 }
 

@@ -193,7 +193,9 @@ TEST_F(RichEditTest, TheClipboardKeepsTextAndRtf) {
     GlobalUnlock(h);
     return h;
   };
-  EXPECT_FALSE(SetClipboardData(CF_TEXT, block(kText)));  // not open
+  HGLOBAL hNotGiven = block(kText);
+  EXPECT_FALSE(SetClipboardData(CF_TEXT, hNotGiven));  // not open: the block stays the caller's
+  GlobalFree(hNotGiven);
   ASSERT_TRUE(OpenClipboard(hOwner));
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_NE(SetClipboardData(CF_TEXT, block(kText)), nullptr);

@@ -89,7 +89,7 @@ TEST_F(UiTest, WithoutAScriptTheDialogGetsEnterAndTheTranscriptShowsIt) {
   EXPECT_TRUE(TranscriptHas({"action " + Pid() + " template=300 do=\"key enter\" by=default"})) << Transcript();
   // Every GDI object the dialog made is gone with it.
   EXPECT_EQ(W32LiveGdiObjects(0), m_nGdiAtStart);
-  EXPECT_EQ(W32BadGdiFrees(), 0u);
+  EXPECT_EQ(BadGdiFrees(), 0u);
 }
 
 TEST_F(UiTest, AScriptLineWalksTheFormWithTheControlsRealNotifications) {

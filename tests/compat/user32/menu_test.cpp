@@ -43,7 +43,7 @@ TEST_F(UiTest, APopupMenuFromTheResourcesIsAnsweredByTheScript) {
   EXPECT_TRUE(DestroyMenu(hBar));
   EXPECT_EQ(W32LiveUserObjects(W32OBJ_MENU), 0u);
   EXPECT_FALSE(DestroyMenu(hBar));
-  EXPECT_EQ(W32BadUserFrees(), 1u);
+  EXPECT_EQ(BadUserFrees(), 1u);
 }
 
 TEST_F(UiTest, AMenuBuiltByTheProgram) {

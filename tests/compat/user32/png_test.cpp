@@ -72,11 +72,11 @@ INT_PTR CALLBACK FilledFormProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
 
 TEST_F(PngTest, EveryWindowTheDriverSeesIsPicturedAsItIsShown) {
   Script("dialog template=300 type 1001 \"Alice Smith\"; check 1002; type 1010 secret; png form-filled.png; click IDOK\n");
-  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_FORM), nullptr, FilledFormProc, 0), IDOK);
+  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDD_FORM), nullptr, FilledFormProc, 0), IDOK);
   HRSRC hRes = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCE(IDD_FORM), MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
   ASSERT_NE(hRes, nullptr);
   auto *pJapanese = (LPCDLGTEMPLATEA)LockResource(LoadResource(nullptr, hRes));
-  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, pJapanese, nullptr, FilledFormProc, 0), IDOK);
+  EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), pJapanese, nullptr, FilledFormProc, 0), IDOK);
   MessageBoxA(nullptr, "The installation is complete.\n\nRestart the computer now?", "tovak! Setup",
               MB_YESNO | MB_ICONQUESTION);
 
@@ -114,10 +114,10 @@ TEST_F(PngTest, TheCommonControlsAndAPictureAskedForFromAnotherThread) {
       tvi.item.stateMask = TVIS_STATEIMAGEMASK;
       return (HTREEITEM)SendMessageA(hTree, TVM_INSERTITEMA, 0, (LPARAM)&tvi);
     };
-    HTREEITEM hAv = insert(TVI_ROOT, "Antivirus", 4);
-    insert(hAv, "Scanner", 4);
-    insert(hAv, "Monitor", 4);
-    insert(TVI_ROOT, "Firewall", 4);
+    HTREEITEM hAv = insert(TVI_ROOT, "Antivirus", 1);
+    insert(hAv, "Scanner", 3);
+    insert(hAv, "Monitor", 2);
+    insert(TVI_ROOT, "Firewall", 3);
     SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)hAv);
     SendDlgItemMessageA(h, IDC_PROGRESS, PBM_SETPOS, 60, 0);
     HWND hRich = GetDlgItem(h, IDC_RICH);
@@ -146,6 +146,19 @@ TEST_F(PngTest, TheCommonControlsAndAPictureAskedForFromAnotherThread) {
     BOOL bOk;
   } ctx{nullptr, strShot.c_str(), FALSE};
   RunWith(IDD_COMMON, p, [&](HWND h) {
+    // The bar is drawn to 60 % of its width.
+    HWND hBar = GetDlgItem(h, IDC_PROGRESS);
+    RECT rc;
+    GetClientRect(hBar, &rc);
+    UpdateWindow(h);
+    HDC hdc = GetDC(hBar);
+    int y = rc.bottom / 2;
+    COLORREF crBar = GetSysColor(COLOR_HIGHLIGHT);
+    int nFilled = 0;
+    for (int x = 0; x < rc.right; ++x) nFilled += GetPixel(hdc, x, y) == crBar;
+    ReleaseDC(hBar, hdc);
+    EXPECT_GT(nFilled, rc.right * 40 / 100);  // blocks with gaps up to 60 %
+    EXPECT_LT(nFilled, rc.right * 60 / 100);
     ctx.hwnd = h;
     HANDLE hThread = CreateThread(
         nullptr, 0,

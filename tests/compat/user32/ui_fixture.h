@@ -26,6 +26,8 @@ protected:
     for (const char *psz : {"W32_UI_SCRIPT", "W32_UI_TRANSCRIPT", "W32_UI_PNG_DIR"}) unsetenv(psz);
     W32UiSetDefaultDelay(30);
     m_nGdiAtStart = W32LiveGdiObjects(0);
+    m_nBadGdiAtStart = W32BadGdiFrees();
+    m_nBadUserAtStart = W32BadUserFrees();
   }
   void TearDown() override {
     W32UiSetHandler(nullptr, nullptr);
@@ -54,7 +56,10 @@ protected:
     return false;
   }
 
-  DWORD m_nGdiAtStart = 0;
+  // The process's figures when the test began (tests may share a process).
+  DWORD m_nGdiAtStart = 0, m_nBadGdiAtStart = 0, m_nBadUserAtStart = 0;
+  DWORD BadGdiFrees() const { return W32BadGdiFrees() - m_nBadGdiAtStart; }
+  DWORD BadUserFrees() const { return W32BadUserFrees() - m_nBadUserAtStart; }
 };
 
 // What a dialog procedure heard, one line per message of interest: "command 1001 EN_CHANGE",
@@ -151,7 +156,7 @@ inline INT_PTR RunWith(UINT nTemplate, Probe &probe, const std::function<void(HW
     if (IsWindow(w.hwnd)) EndDialog(w.hwnd, IDCANCEL);
     return true;
   });
-  INT_PTR n = DialogBoxParamA(nullptr, MAKEINTRESOURCE(nTemplate), nullptr, ProbeProc, 0);
+  INT_PTR n = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(nTemplate), nullptr, ProbeProc, 0);
   g_pProbe = nullptr;
   EXPECT_TRUE(bTurn) << "the dialog had no turn";
   return n;

@@ -40,7 +40,6 @@ void Paint(HWND hwnd, HDC hdc, ProgressState *p) {
   }
   int nRange = p->nMax - p->nMin;
   int nFill = nRange > 0 ? int(int64_t(p->nPos - p->nMin) * nWidth / nRange) : 0;
-  fprintf(stderr, "PROGRESS pos=%d min=%d max=%d width=%d fill=%d\n", p->nPos, p->nMin, p->nMax, nWidth, nFill);
   if (StyleOf(hwnd) & PBS_SMOOTH) {
     FillSolid(hdc, {r.left, r.top, r.left + nFill, r.bottom}, crBar);
     return;

@@ -574,3 +574,11 @@ W32API_FN int WINAPI EnumFontFamiliesA(HDC hdc, LPCSTR lpLogfont, FONTENUMPROCA 
   if (lpLogfont) snprintf(lf.lfFaceName, LF_FACESIZE, "%s", lpLogfont);
   return EnumFontFamiliesExA(hdc, &lf, lpProc, lParam, 0);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its configuration and font cache for the life of the process (pango's font
+// map holds them); the leak checker would count them at exit.
+extern "C" __attribute__((visibility("default"))) const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
