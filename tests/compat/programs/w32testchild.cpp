@@ -11,6 +11,9 @@
 //   echo TXT            writes TXT to its standard output
 //   open PATH           opens PATH for reading: ends with 0, or with the error that left
 //   create PATH         creates PATH (a new file): ends with 0, or with the error that left
+//   window              makes a window, shows and destroys it; ends with 0
+//   dialog ID           runs the dialog of its resources (tests/compat/res/dialogs.rc) with
+//                       that template id; ends with the id of the button that ended it
 #include <windows.h>
 
 #include <fcntl.h>
@@ -67,8 +70,9 @@ int Record(const char *pszCmdLine) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex", "holdexit", "wait",
-                                          "sleep",  "writehandle", "echo",        "open",  "create"};
+  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex",  "holdexit",
+                                          "wait",   "sleep", "writehandle", "echo", "open",
+                                          "create", "window", "dialog"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -110,6 +114,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   if (w[0] == "echo" && w.size() == 2) {
     fputs(w[1].c_str(), stdout);
     return 0;
+  }
+  if (w[0] == "window" && w.size() == 1) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ChildWindow";
+    if (!RegisterClassA(&wc)) return 2;
+    HWND h = CreateWindowExA(0, "ChildWindow", "Child", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (!h) return 3;
+    ShowWindow(h, SW_SHOW);
+    return DestroyWindow(h) ? 0 : 4;
+  }
+  if (w[0] == "dialog" && w.size() == 2) {
+    return int(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(atoi(w[1].c_str())), nullptr,
+                               [](HWND h, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+                                 if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) EndDialog(h, LOWORD(wParam));
+                                 return msg == WM_INITDIALOG;
+                               },
+                               0));
   }
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
