@@ -89,11 +89,7 @@ std::vector<TreeItem *> VisibleItems(TreeState *p) {
 
 int ItemHeight(HWND hwnd, TreeState *p) {
   if (p->nItemHeight > 0) return p->nItemHeight;
-  HDC hdc = GetDC(hwnd);
-  HGDIOBJ hOld = SelectControlFont(hdc, p->hFont);
-  int h = LineHeight(hdc) + 3;
-  SelectObject(hdc, hOld);
-  ReleaseDC(hwnd, hdc);
+  int h = FontLineHeight(hwnd, p->hFont) + 3;
   int cx, cy;
   if (p->hNormal && ImageListSize(p->hNormal, &cx, &cy)) h = std::max(h, cy + 1);
   if (p->hStateList && ImageListSize(p->hStateList, &cx, &cy)) h = std::max(h, cy + 1);
@@ -551,13 +547,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, hdc, p);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SIZE: UpdateScroll(hwnd, p); return 0;
     case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_SETFOCUS: {

@@ -75,27 +75,6 @@ bool IsJapaneseMachine() {
   return p.nAnsiCodePage == 932 || PRIMARYLANGID(p.wSystemLanguage) == LANG_JAPANESE;
 }
 
-UINT CodePageOfCharset(BYTE bCharset) {
-  switch (bCharset) {
-    case ANSI_CHARSET: return 1252;
-    case SHIFTJIS_CHARSET: return 932;
-    case GB2312_CHARSET: return 936;
-    case HANGUL_CHARSET: return 949;
-    case CHINESEBIG5_CHARSET: return 950;
-    case EASTEUROPE_CHARSET: return 1250;
-    case RUSSIAN_CHARSET: return 1251;
-    case GREEK_CHARSET: return 1253;
-    case TURKISH_CHARSET: return 1254;
-    case HEBREW_CHARSET: return 1255;
-    case ARABIC_CHARSET: return 1256;
-    case BALTIC_CHARSET: return 1257;
-    case VIETNAMESE_CHARSET: return 1258;
-    case THAI_CHARSET: return 874;
-    case OEM_CHARSET: return CP_OEMCP;
-    default: return CP_ACP;
-  }
-}
-
 struct CharsetCodePage {
   BYTE bCharset;
   UINT nCodePage;
@@ -234,6 +213,13 @@ PangoFontDescription *Description(const Font &font, double dPixelSize) {
 }
 
 }  // namespace
+
+UINT CodePageOfCharset(BYTE bCharset) {
+  if (bCharset == OEM_CHARSET) return CP_OEMCP;
+  for (const auto &c : kCharsets)
+    if (c.bCharset == bCharset && c.nCodePage != CP_SYMBOL) return c.nCodePage;
+  return CP_ACP;
+}
 
 const std::vector<FamilyInfo> &Families() {
   static const std::vector<FamilyInfo> s_all = {

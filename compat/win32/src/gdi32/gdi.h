@@ -179,6 +179,9 @@ bool Blit(DC &dst, int xDst, int yDst, int cx, int cy, DC *pSrc, int xSrc, int y
 // ---- Fonts and text (fonts.cpp, text.cpp) ----
 const Font &SelectedFont(const DC &dc);
 void EnsureMetrics(Font &font);
+// The code page of a font's character set: CP_OEMCP for OEM_CHARSET, CP_ACP (0) for
+// DEFAULT_CHARSET and the sets without one.
+UINT CodePageOfCharset(BYTE bCharset);
 // Text of the A functions in UTF-16: the code page of the font's character set, else the
 // machine's ANSI code page.
 std::u16string TextToWide(const Font &font, const char *psz, int nLen);

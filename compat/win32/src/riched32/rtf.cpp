@@ -4,6 +4,7 @@
 // sheets, document information).
 #include "rtf.h"
 
+#include "gdi32/gdi.h"
 #include "kernel32/codepage.h"
 
 #include <stdio.h>
@@ -15,25 +16,6 @@
 namespace w32::re {
 
 namespace {
-
-UINT CodePageOfCharset(int nCharset) {
-  switch (nCharset) {
-    case ANSI_CHARSET: return 1252;
-    case SHIFTJIS_CHARSET: return 932;
-    case GB2312_CHARSET: return 936;
-    case HANGUL_CHARSET: return 949;
-    case CHINESEBIG5_CHARSET: return 950;
-    case EASTEUROPE_CHARSET: return 1250;
-    case RUSSIAN_CHARSET: return 1251;
-    case GREEK_CHARSET: return 1253;
-    case TURKISH_CHARSET: return 1254;
-    case HEBREW_CHARSET: return 1255;
-    case ARABIC_CHARSET: return 1256;
-    case BALTIC_CHARSET: return 1257;
-    case THAI_CHARSET: return 874;
-    default: return 0;
-  }
-}
 
 struct Font {
   std::string strFace;
@@ -93,7 +75,7 @@ private:
     if (g.nFont >= 0) {
       auto it = m_fonts.find(g.nFont);
       if (it != m_fonts.end())
-        if (UINT n = CodePageOfCharset(it->second.nCharset)) return n;
+        if (UINT n = gdi::CodePageOfCharset(BYTE(it->second.nCharset))) return n;
     }
     return m_nAnsiCp;
   }

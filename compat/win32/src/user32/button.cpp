@@ -266,13 +266,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Kind(style) == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, hdc, p);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SETTEXT: case WM_ENABLE: {
       LRESULT res = DefWindowProcA(hwnd, msg, wParam, lParam);
       Redraw(hwnd);

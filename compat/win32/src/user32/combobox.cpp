@@ -172,11 +172,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
       const auto *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
       p->nDroppedHeight = cs->cy;
-      HDC hdc = GetDC(hwnd);
-      HGDIOBJ hOld = SelectControlFont(hdc, nullptr);
-      p->nItemHeight = p->nFieldHeight = UINT(LineHeight(hdc));
-      SelectObject(hdc, hOld);
-      ReleaseDC(hwnd, hdc);
+      p->nItemHeight = p->nFieldHeight = UINT(FontLineHeight(hwnd, nullptr));
       if (p->bOwnerDraw) {
         MeasureItem(hwnd, p, -1);
         MeasureItem(hwnd, p, 0);
@@ -192,11 +188,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       p->hFont = (HFONT)wParam;
       if (p->hEdit) Send(p->hEdit, WM_SETFONT, wParam, lParam);
       if (!p->bOwnerDraw) {
-        HDC hdc = GetDC(hwnd);
-        HGDIOBJ hOld = SelectControlFont(hdc, p->hFont);
-        p->nItemHeight = p->nFieldHeight = UINT(LineHeight(hdc));
-        SelectObject(hdc, hOld);
-        ReleaseDC(hwnd, hdc);
+        p->nItemHeight = p->nFieldHeight = UINT(FontLineHeight(hwnd, p->hFont));
       }
       Layout(hwnd, p);
       if (LOWORD(lParam)) Redraw(hwnd);
@@ -205,13 +197,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT: return (LRESULT)p->hFont;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, hdc, p);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SIZE:
       if (p->hEdit) Layout(hwnd, p);
       return 0;

@@ -1,5 +1,6 @@
 // What the built-in controls share, and the registration of the window system's classes.
 #include "controls.h"
+#include "draw.h"
 #include "dialog.h"
 
 #include "kernel32/codepage.h"
@@ -74,6 +75,15 @@ void NotifyParent(HWND hwnd, WORD wCode) {
 
 HGDIOBJ SelectControlFont(HDC hdc, HFONT hFont) {
   return SelectObject(hdc, hFont ? (HGDIOBJ)hFont : GetStockObject(SYSTEM_FONT));
+}
+
+int FontLineHeight(HWND hwnd, HFONT hFont) {
+  HDC hdc = GetDC(hwnd);
+  HGDIOBJ hOld = SelectControlFont(hdc, hFont);
+  int h = LineHeight(hdc);
+  SelectObject(hdc, hOld);
+  ReleaseDC(hwnd, hdc);
+  return h;
 }
 
 bool FontMessage(HWND hwnd, ControlBase *p, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {

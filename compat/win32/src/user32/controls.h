@@ -48,6 +48,17 @@ HBRUSH ParentColors(HWND hwnd, HDC hdc, UINT msg);
 void NotifyParent(HWND hwnd, WORD wCode);
 // Selects the control's font into a device context (the system font when it has none).
 HGDIOBJ SelectControlFont(HDC hdc, HFONT hFont);
+// The height of a line of text in a control's font.
+int FontLineHeight(HWND hwnd, HFONT hFont);
+// WM_PAINT of a control: its drawing between BeginPaint and EndPaint.
+template <typename State>
+LRESULT PaintControl(HWND hwnd, State *p, void (*pfnPaint)(HWND, HDC, State *)) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  pfnPaint(hwnd, hdc, p);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
 // The shared handling of WM_SETFONT and WM_GETFONT; true when the message was one of them.
 bool FontMessage(HWND hwnd, ControlBase *p, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
 

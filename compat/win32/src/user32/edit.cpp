@@ -433,13 +433,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return code;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, hdc, p);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SETTEXT: {
       std::u16string text = lParam ? CodePageToWide(reinterpret_cast<const char *>(lParam), -1, CP_ACP) : u"";
       SetTextOf(hwnd, text);

@@ -244,13 +244,29 @@ void Glyph(cairo_t *cr, const char *psz, double x, double y, double size, double
   cairo_show_text(cr, psz);
 }
 
-std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
-  // Only the predefined icons (IDI_APPLICATION .. IDI_WINLOGO) have no module.
-  if (wId < 32512 || wId > 32517) return nullptr;
+// An icon or cursor of a size, transparent.
+std::unique_ptr<Icon> BlankIcon(int cx, int cy, bool bCursor) {
   auto icon = std::make_unique<Icon>();
   icon->cx = cx;
   icon->cy = cy;
+  icon->bCursor = bCursor;
   icon->p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
+  return icon;
+}
+
+// Fills the current path in a colour and outlines it one unit wide.
+void FillOutlined(cairo_t *cr, double r, double g, double b, double rLine, double gLine, double bLine) {
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, rLine, gLine, bLine);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
+  // Only the predefined icons (IDI_APPLICATION .. IDI_WINLOGO) have no module.
+  if (wId < 32512 || wId > 32517) return nullptr;
+  auto icon = BlankIcon(cx, cy, false);
   cairo_t *cr = cairo_create(icon->p);
   cairo_scale(cr, cx / 32.0, cy / 32.0);
   switch (wId) {
@@ -275,11 +291,7 @@ std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
       cairo_line_to(cr, 31, 29);
       cairo_line_to(cr, 1, 29);
       cairo_close_path(cr);
-      cairo_set_source_rgb(cr, 1, 0.9, 0);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0.3, 0.3, 0);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      FillOutlined(cr, 1, 0.9, 0, 0.3, 0.3, 0);
       Glyph(cr, "!", 16, 19, 20, 0, 0, 0);
       break;
     }
@@ -290,11 +302,7 @@ std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
       break;
     default:  // IDI_APPLICATION and IDI_WINLOGO: a window
       cairo_rectangle(cr, 3.5, 5.5, 25, 21);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      FillOutlined(cr, 1, 1, 1, 0, 0, 0);
       cairo_rectangle(cr, 4, 6, 24, 4);
       cairo_set_source_rgb(cr, 0.04, 0.14, 0.42);
       cairo_fill(cr);
@@ -306,11 +314,7 @@ std::unique_ptr<Icon> SystemIcon(WORD wId, int cx, int cy) {
 }
 
 std::unique_ptr<Icon> SystemCursor(int cx, int cy) {
-  auto icon = std::make_unique<Icon>();
-  icon->cx = cx;
-  icon->cy = cy;
-  icon->bCursor = true;
-  icon->p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
+  auto icon = BlankIcon(cx, cy, true);
   cairo_t *cr = cairo_create(icon->p);
   cairo_move_to(cr, 1, 1);
   cairo_line_to(cr, 1, 17);
@@ -320,11 +324,7 @@ std::unique_ptr<Icon> SystemCursor(int cx, int cy) {
   cairo_line_to(cr, 7, 12);
   cairo_line_to(cr, 12, 12);
   cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
+  FillOutlined(cr, 1, 1, 1, 0, 0, 0);
   cairo_destroy(cr);
   return icon;
 }
@@ -562,12 +562,8 @@ W32API_FN BOOL WINAPI DestroyCursor(HCURSOR hCursor) { return DestroyIcon(hCurso
 W32API_FN HICON WINAPI CopyIcon(HICON hIcon) {
   std::unique_ptr<Icon> copy;
   if (!WithIcon(hIcon, [&](Icon &i) {
-        copy = std::make_unique<Icon>();
-        copy->cx = i.cx;
-        copy->cy = i.cy;
-        copy->bCursor = i.bCursor;
+        copy = BlankIcon(i.cx, i.cy, i.bCursor);
         copy->ptHotspot = i.ptHotspot;
-        copy->p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, i.cx, i.cy);
         cairo_t *cr = cairo_create(copy->p);
         cairo_set_source_surface(cr, i.p, 0, 0);
         cairo_paint(cr);
@@ -583,12 +579,8 @@ W32API_FN HICON WINAPI CreateIconIndirect(PICONINFO piconinfo) {
   HBITMAP hColor = piconinfo->hbmColor;
   if (!GetObjectA(hColor ? hColor : piconinfo->hbmMask, sizeof bm, &bm)) return nullptr;
   int cx = bm.bmWidth, cy = hColor ? bm.bmHeight : bm.bmHeight / 2;
-  auto icon = std::make_unique<Icon>();
-  icon->cx = cx;
-  icon->cy = cy;
-  icon->bCursor = !piconinfo->fIcon;
+  auto icon = BlankIcon(cx, cy, !piconinfo->fIcon);
   icon->ptHotspot = {LONG(piconinfo->xHotspot), LONG(piconinfo->yHotspot)};
-  icon->p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
   HDC hdc = CreateCompatibleDC(nullptr);
   HDC hMask = CreateCompatibleDC(nullptr);
   HGDIOBJ o1 = hColor ? SelectObject(hdc, hColor) : nullptr;

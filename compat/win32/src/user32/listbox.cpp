@@ -302,22 +302,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       p->list.bHasStrings = !(p->bOwnerFixed || p->bOwnerVariable) || (style & LBS_HASSTRINGS);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE: {
-      HDC hdc = GetDC(hwnd);
-      HGDIOBJ hOld = SelectControlFont(hdc, nullptr);
-      p->nItemHeight = UINT(LineHeight(hdc));
-      SelectObject(hdc, hOld);
-      ReleaseDC(hwnd, hdc);
+      p->nItemHeight = UINT(FontLineHeight(hwnd, nullptr));
       if (p->bOwnerFixed) MeasureItem(hwnd, p, 0);
       return 0;
     }
     case WM_SETFONT: {
       p->hFont = (HFONT)wParam;
       if (!p->bOwnerFixed && !p->bOwnerVariable) {
-        HDC hdc = GetDC(hwnd);
-        HGDIOBJ hOld = SelectControlFont(hdc, p->hFont);
-        p->nItemHeight = UINT(LineHeight(hdc));
-        SelectObject(hdc, hOld);
-        ReleaseDC(hwnd, hdc);
+        p->nItemHeight = UINT(FontLineHeight(hwnd, p->hFont));
       }
       if (LOWORD(lParam)) Redraw(hwnd);
       return 0;
@@ -325,13 +317,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_GETFONT: return (LRESULT)p->hFont;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, hdc, p);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SIZE: UpdateScroll(hwnd, p); return 0;
     case WM_SETFOCUS:
       p->bFocus = true;

@@ -147,32 +147,12 @@ W32API_FN LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam,
     if (lpdwResult) *lpdwResult = DWORD_PTR(r);
     return TRUE;
   }
-  std::shared_ptr<ThreadState> pTarget = w->pThread;
-  std::shared_ptr<ThreadState> me = CurrentThread();
-  auto m = std::make_shared<SentMessage>();
-  m->hwnd = hWnd;
-  m->msg = Msg;
-  m->wParam = wParam;
-  m->lParam = lParam;
-  m->pSender = me;
-  pTarget->sent.push_back(m);
-  Wake(*pTarget);
+  if (!w->pThread || !w->pThread->bAlive) return 0;
+  std::shared_ptr<SentMessage> m = QueueSent(w, Msg, wParam, lParam, true);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(uTimeout);
-  activity::Idle idle;
-  while (!m->bDone) {
-    ReceiveSent(g, *me);
-    if (m->bDone) break;
-    if (me->cv.wait_until(g.Native(), deadline) == std::cv_status::timeout && !m->bDone) {
-      auto &q = pTarget->sent;
-      auto it = std::find(q.begin(), q.end(), m);
-      if (it != q.end()) {
-        q.erase(it);
-      } else {
-        m->pSender = nullptr;  // being handled: its answer goes nowhere
-      }
-      SetLastError(ERROR_TIMEOUT);
-      return 0;
-    }
+  if (!WaitForReply(g, m, &deadline)) {
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
   }
   if (lpdwResult) *lpdwResult = DWORD_PTR(m->result);
   return TRUE;
@@ -187,14 +167,8 @@ W32API_FN BOOL WINAPI SendNotifyMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPA
     Call(hWnd, Msg, wParam, lParam);
     return TRUE;
   }
-  auto m = std::make_shared<SentMessage>();
-  m->hwnd = hWnd;
-  m->msg = Msg;
-  m->wParam = wParam;
-  m->lParam = lParam;
-  m->bNoReply = true;
-  w->pThread->sent.push_back(m);
-  Wake(*w->pThread);
+  if (!w->pThread || !w->pThread->bAlive) return FALSE;
+  QueueSent(w, Msg, wParam, lParam, false);
   return TRUE;
 }
 

@@ -345,24 +345,44 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g.unlock();
     return Call(hwnd, msg, wParam, lParam);
   }
-  std::shared_ptr<ThreadState> pTarget = w->pThread;
-  if (!pTarget || !pTarget->bAlive) return 0;
-  std::shared_ptr<ThreadState> me = CurrentThread();
+  if (!w->pThread || !w->pThread->bAlive) return 0;
+  std::shared_ptr<SentMessage> m = QueueSent(w, msg, wParam, lParam, true);
+  WaitForReply(g, m, nullptr);
+  return m->result;
+}
+
+std::shared_ptr<SentMessage> QueueSent(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool bReply) {
   auto m = std::make_shared<SentMessage>();
-  m->hwnd = hwnd;
+  m->hwnd = w->hwnd;
   m->msg = msg;
   m->wParam = wParam;
   m->lParam = lParam;
-  m->pSender = me;
-  pTarget->sent.push_back(m);
-  Wake(*pTarget);
+  m->bNoReply = !bReply;
+  if (bReply) m->pSender = CurrentThread();
+  m->pTarget = w->pThread;
+  w->pThread->sent.push_back(m);
+  Wake(*w->pThread);
+  return m;
+}
+
+bool WaitForReply(Guard &g, const std::shared_ptr<SentMessage> &m,
+                  const std::chrono::steady_clock::time_point *pDeadline) {
+  std::shared_ptr<ThreadState> me = m->pSender;
   activity::Idle idle;
   while (!m->bDone) {
     ReceiveSent(g, *me);
     if (m->bDone) break;
-    me->cv.wait(g.Native());
+    if (!pDeadline) {
+      me->cv.wait(g.Native());
+    } else if (me->cv.wait_until(g.Native(), *pDeadline) == std::cv_status::timeout && !m->bDone) {
+      auto &q = m->pTarget->sent;
+      auto it = std::find(q.begin(), q.end(), m);
+      if (it != q.end()) q.erase(it);
+      else m->pSender = nullptr;  // being handled: its answer goes nowhere
+      return false;
+    }
   }
-  return m->result;
+  return true;
 }
 
 void PostToThread(ThreadState &t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -14,6 +14,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -183,7 +184,8 @@ struct SentMessage {
   LRESULT result = 0;
   bool bDone = false;
   bool bNoReply = false;  // SendNotifyMessage
-  std::shared_ptr<ThreadState> pSender;
+  std::shared_ptr<ThreadState> pSender;  // waits for the answer (none: nobody waits)
+  std::shared_ptr<ThreadState> pTarget;  // the thread of the window
 };
 
 struct Timer {
@@ -223,6 +225,14 @@ LRESULT Call(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // SendMessage: directly on the window's thread, through its queue from another thread.
 // Called without the lock.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues a message for a window of another thread and wakes that thread; with bReply the
+// calling thread is its sender and waits for it with WaitForReply.  With the lock held.
+std::shared_ptr<SentMessage> QueueSent(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool bReply);
+// Waits for the answer to a message the calling thread sent, handling what other threads send
+// it meanwhile.  False when the deadline (if any) came first: the message is then taken back, or
+// its answer goes nowhere.  With the lock held.
+bool WaitForReply(Guard &g, const std::shared_ptr<SentMessage> &m,
+                  const std::chrono::steady_clock::time_point *pDeadline);
 // Posts a message to a window's thread; false when the window is none.  With the lock held.
 bool Post(Window *w, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostToThread(ThreadState &t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
