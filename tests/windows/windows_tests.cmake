@@ -19,10 +19,29 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   engine/run_test.cpp
   # The release builder's own tests: a host tool, run as a host program.
   update/release_test.cpp
+  # The restart operations, the program-file installation, the single files, the update
+  # operations and their summary: they make releases with the release builder (a host tool),
+  # machines of other profiles (98), the simulated restart, a full disk and the fixed clock, and
+  # hold files open with the layer's test program.
+  engine/rebootops_test.cpp
+  engine/install_test.cpp
+  engine/singlefiles_test.cpp
+  engine/updateops_test.cpp
+  engine/summary_test.cpp
+  # Updates end to end: the test servers on the host, the release builder and the setup program
+  # of build 344, run through the layer.
+  engine/update_e2e_test.cpp
   # The shell, COM and service helpers' tests install the product's stand-ins (programs of the
   # layer's build), run the machine tool's restart and read the layer's shutdown request.
   foundation/shl_test.cpp
   foundation/svc_test.cpp
+  # The setup-interface library called by the stand-ins of the product's modules and of the setup
+  # program, and by the layer's rundll32, as programs of a machine the tests make and read back
+  # (its registry, its files, the stand-ins' journal); the protocol pieces run under Wine.
+  instlink/settings_test.cpp
+  instlink/launcher_test.cpp
+  instlink/rundll32_test.cpp
+  instlink/service_road_test.cpp
 )
 
 function(tovak_windows_test_sources var)
@@ -62,6 +81,14 @@ endfunction()
 
 tovak_wine_check(windows.tovaksetup.version version_query.sh
                  $<TARGET_FILE:exitcode> Z:$<TARGET_FILE:tovaksetup>)
+
+# A virus-database package applied by dbpatch through instlink.dll and the signed setup
+# stand-in, on a release folder of the release builder (a host tool of the host build).
+if(TARGET dbpatch AND TARGET instlink)
+  tovak_wine_check(windows.dbpatch.database_update dbpatch_update.sh
+                   $<TARGET_FILE:exitcode> $<TARGET_FILE:dbpatch> $<TARGET_FILE:instlink>
+                   $<TARGET_FILE:setupstandin> ${TOVAK_HOST_BUILD_DIR}/tools/tvrelease)
+endif()
 
 # The libraries' exports keep their plain names.
 foreach(library instlink imguard)

@@ -89,6 +89,22 @@ W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull);
    the host's figures. */
 W32API_FN BOOL W32SetDiskFreeSpace(char cDrive, ULONGLONG qwFreeBytes);
 
+/* The version a program image declares in its version resource. */
+typedef struct W32ImageVersion {
+  DWORD dwFileVersionMS, dwFileVersionLS;        /* major << 16 | minor, release << 16 | build */
+  DWORD dwProductVersionMS, dwProductVersionLS;
+  BOOL bLibrary;                                 /* a library (VFT_DLL), else a program (VFT_APP) */
+  const char *pszCompanyName;                    /* texts of the string table; NULL: none */
+  const char *pszFileDescription;
+  const char *pszProductName;
+  const char *pszOriginalFilename;
+} W32ImageVersion;
+/* Makes the first 4 KiB of a buffer the headers of a 32-bit Windows image whose resources hold
+   that version resource; the rest of the buffer is the image's one code section.  FALSE
+   (ERROR_INSUFFICIENT_BUFFER) for a buffer of less than 4 KiB or texts too long to fit.
+   GetFileVersionInfoA reads the version back from such a file. */
+W32API_FN BOOL W32StampVersionImage(BYTE *pImage, DWORD cbImage, const W32ImageVersion *pVersion);
+
 /* One rename or deletion waiting for the next restart. */
 typedef struct W32PendingOperation {
   const char *pszSource;  /* the file to rename or delete, as recorded (without "\??\") */
@@ -98,13 +114,15 @@ typedef struct W32PendingOperation {
   DWORD dwResult;         /* W32SimulateRestart: ERROR_SUCCESS or why the operation failed */
 } W32PendingOperation;
 typedef void (*W32PendingProc)(const W32PendingOperation *pOperation, void *pContext);
-/* The operations waiting on the current machine: PendingFileRenameOperations in its order, then
-   the [rename] lines of WININIT.INI in the Windows folder from the top. */
+/* The operations waiting on the current machine, as its Windows reads them at boot: on Windows
+   NT PendingFileRenameOperations in its order, on Windows 9x the [rename] lines of WININIT.INI in
+   the Windows folder from the top. */
 W32API_FN BOOL W32EnumPendingOperations(W32PendingProc pfnOperation, void *pContext);
 /* The simulated restart of the current machine: carries the operations out in that order
-   (reporting each with its result), deletes PendingFileRenameOperations, renames WININIT.INI to
-   WININIT.BAK, and drops the volatile registry keys.  FALSE when the lists cannot be read or
-   cleared; a failed operation is only reported. */
+   (reporting each with its result), deletes PendingFileRenameOperations (NT) or renames
+   WININIT.INI to WININIT.BAK (9x), and drops the volatile registry keys.  Only files of the
+   machine's drives are touched: any other path fails with ERROR_PATH_NOT_FOUND.  FALSE when the
+   list cannot be read or cleared; a failed operation is only reported. */
 W32API_FN BOOL W32SimulateRestart(W32PendingProc pfnOperation, void *pContext);
 
 /* ---- The registry ("registry.db" in the machine folder; hives loaded with RegLoadKey are files
@@ -175,7 +193,8 @@ W32API_FN void W32SetNetTimeouts(DWORD dwConnectMs, DWORD dwReceiveMs);
 /* ---- Processes, modules and accounts ----
    A process runs as the account W32_USER names ("SYSTEM" for the service account; unset: the
    profile's user) in the session W32_SESSION gives (unset: 0 for SYSTEM and on profiles without
-   sessions, else 1); CreateProcessA gives a child its parent's account and session.
+   sessions, else 1), logged on as W32_LOGON says ("interactive", "network", "batch",
+   "service"); CreateProcessA gives a child its parent's account, session and logon.
    W32_LOGON_SID=0 makes tokens without a logon-session group. */
 
 /* The arguments as one Windows command line, quoted as the Windows C runtime reads it back.
@@ -185,8 +204,16 @@ W32API_FN DWORD W32ArgvToCommandLine(int argc, const char *const *argv, char *ps
    user is one unless this says otherwise).  Kept in "accounts.ini" in the machine folder. */
 W32API_FN BOOL W32SetUserAccount(const char *pszName, BOOL bAdministrator);
 /* Test hook: this process acts as another account in a session from now on (pszUser NULL: as
-   W32_USER and W32_SESSION say again). */
+   W32_USER, W32_SESSION and W32_LOGON say again); W32SetProcessLogon also names the logon type
+   (LOGON32_LOGON_NETWORK: a network logon, whose token has the group NETWORK in place of
+   INTERACTIVE). */
 W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
+W32API_FN void W32SetProcessLogon(const char *pszUser, DWORD dwSession, DWORD dwLogonType);
+/* Logs a user of the machine on to a terminal session, which then exists (session 0 and, from
+   Windows 2000 on, the console user's session 1 always do).  Kept in "sessions.ini" in the
+   machine folder; FALSE with ERROR_ALREADY_EXISTS when another user is logged on there,
+   ERROR_NO_SUCH_USER for an unknown user, ERROR_NOT_SUPPORTED where Windows has no sessions. */
+W32API_FN BOOL W32LogonSession(const char *pszUser, DWORD dwSession);
 /* Makes a system DLL (pszExport NULL) or one export of it present or absent on the machine,
    beyond what its Windows version has ("exports.ini" in the machine folder). */
 W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent);

@@ -7,10 +7,24 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   hold FILE READY QUIT  keeps FILE open for reading (others may only read it), sets the
+//                       named event READY and ends with 0 once the named event QUIT is set
+//   pulses EVENT READY QUIT  makes the auto-reset event EVENT, sets READY, counts the times
+//                       EVENT releases its wait until QUIT is set and writes the count to the
+//                       file W32CHILD_OUT names
 //   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
 //   echo TXT            writes TXT to its standard output
 //   open PATH           opens PATH for reading: ends with 0, or with the error that left
 //   create PATH         creates PATH (a new file): ends with 0, or with the error that left
+//   append PATH TEXT    opens PATH with OPEN_ALWAYS for appending and writes TEXT and a line end;
+//                       ends with 0, or with the error that left
+//   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
+//                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
+//   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
+//                       READY and keeps the instance until the named event STOP (or 20 s);
+//                       ends with the error of the creation (0 when it worked)
+//   pipeadd NAME        creates an instance of the pipe (not as its first) and ends with the error
+//                       of the creation (0 when it worked)
 //   window              makes a window, shows and destroys it; ends with 0
 //   dialog ID           runs the dialog of its resources (tests/compat/res/dialogs.rc) with
 //                       that template id; ends with the id of the button that ended it
@@ -44,6 +58,16 @@ std::vector<std::string> Words(const char *psz) {
   return words;
 }
 
+// Writes the test's own host file that W32CHILD_OUT names, with the host's calls: for a program
+// of the machine every path the layer sees is a Windows path.  0, or 91 when it cannot be written.
+int WriteOut(const char *pszOut, const void *pData, size_t cb) {
+  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return 91;
+  bool bOk = write(fd, pData, cb) == ssize_t(cb);
+  close(fd);
+  return bOk ? 0 : 91;
+}
+
 int Record(const char *pszCmdLine) {
   const char *pszOut = getenv("W32CHILD_OUT");
   if (!pszOut) return 90;
@@ -56,23 +80,99 @@ int Record(const char *pszCmdLine) {
   ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
   char szCwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
-  // The record is the test's own host file, written with the host's calls: for a program of
-  // the machine every path the layer sees is a Windows path.
+  STARTUPINFOA si;
+  GetStartupInfoA(&si);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID pNetwork = nullptr;
+  BOOL bNetwork = FALSE;
+  if (AllocateAndInitializeSid(&nt, 1, SECURITY_NETWORK_RID, 0, 0, 0, 0, 0, 0, 0, &pNetwork)) {
+    CheckTokenMembership(nullptr, pNetwork, &bNetwork);
+    FreeSid(pNetwork);
+  }
   std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
-                        std::to_string(dwSession) + "\n" + szCwd + "\n";
-  int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return 91;
-  bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
-  close(fd);
-  return bOk ? 0 : 91;
+                        std::to_string(dwSession) + "\n" + szCwd + "\n" + (si.lpDesktop ? si.lpDesktop : "") + "\n" +
+                        (bNetwork ? "network" : "interactive") + "\n";
+  return WriteOut(pszOut, strText.data(), strText.size());
+}
+
+// The events a helper command uses to tell it is ready and to learn it may end.
+struct Handshake {
+  HANDLE hReady, hQuit;
+  Handshake(const char *pszReady, const char *pszQuit)
+      : hReady(CreateEventA(nullptr, TRUE, FALSE, pszReady)), hQuit(CreateEventA(nullptr, TRUE, FALSE, pszQuit)) {}
+  ~Handshake() {
+    if (hReady) CloseHandle(hReady);
+    if (hQuit) CloseHandle(hQuit);
+  }
+  bool Ok() const { return hReady && hQuit; }
+};
+
+int Hold(const char *pszFile, const char *pszReady, const char *pszQuit) {
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!hs.Ok() || hFile == INVALID_HANDLE_VALUE) return 2;
+  SetEvent(hs.hReady);
+  DWORD dw = WaitForSingleObject(hs.hQuit, 60000);
+  CloseHandle(hFile);
+  return dw == WAIT_OBJECT_0 ? 0 : 3;
+}
+
+int CountPulses(const char *pszEvent, const char *pszReady, const char *pszQuit) {
+  const char *pszOut = getenv("W32CHILD_OUT");
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, pszEvent);
+  if (!pszOut || !hs.Ok() || !hEvent) return 2;
+  SetEvent(hs.hReady);
+  HANDLE handles[2] = {hEvent, hs.hQuit};
+  int nPulses = 0;
+  for (;;) {
+    DWORD dw = WaitForMultipleObjects(2, handles, FALSE, 60000);
+    if (dw == WAIT_OBJECT_0) ++nPulses;
+    else break;
+  }
+  CloseHandle(hEvent);
+  std::string strText = std::to_string(nPulses) + "\n";
+  return WriteOut(pszOut, strText.data(), strText.size());
+}
+
+std::string PipePath(const std::string &strName) { return "\\\\.\\pipe\\" + strName; }
+
+int PipeCall(const std::string &strName, const std::string &strText) {
+  char szReply[512];
+  DWORD nRead = 0;
+  std::string strPath = PipePath(strName);
+  if (!CallNamedPipeA(strPath.c_str(), const_cast<char *>(strText.c_str()), DWORD(strText.size()), szReply,
+                      sizeof szReply, &nRead, 5000))
+    return int(GetLastError());
+  return WriteOut(getenv("W32CHILD_OUT"), szReply, nRead);
+}
+
+int PipeAdd(const std::string &strName) {
+  HANDLE hPipe = CreateNamedPipeA(PipePath(strName).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                                  PIPE_UNLIMITED_INSTANCES, 4096, 4096, 1000, nullptr);
+  return hPipe == INVALID_HANDLE_VALUE ? int(GetLastError()) : 0;
+}
+
+int PipeHold(const std::string &strName, const std::string &strReady, const std::string &strStop) {
+  std::string strPath = PipePath(strName);
+  HANDLE hPipe = CreateNamedPipeA(strPath.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                  1000, nullptr);
+  DWORD dwError = hPipe == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  HANDLE hReady = CreateEventA(nullptr, TRUE, FALSE, strReady.c_str());
+  HANDLE hStop = CreateEventA(nullptr, TRUE, FALSE, strStop.c_str());
+  if (hReady) SetEvent(hReady);
+  if (!dwError && hStop) WaitForSingleObject(hStop, 20000);
+  return int(dwError);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex",  "holdexit",
-                                          "wait",   "sleep", "writehandle", "echo", "open",
-                                          "create", "window", "dialog"};
+  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
+                                          "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
+                                          "pipehold", "pipeadd",  "append",      "hold",     "pulses",   "window",
+                                          "dialog"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -106,6 +206,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
   }
+  if (w[0] == "hold" && w.size() == 4) return Hold(w[1].c_str(), w[2].c_str(), w[3].c_str());
+  if (w[0] == "pulses" && w.size() == 4) return CountPulses(w[1].c_str(), w[2].c_str(), w[3].c_str());
   if (w[0] == "writehandle" && w.size() == 3) {
     HANDLE h = (HANDLE)(uintptr_t)strtoull(w[1].c_str(), nullptr, 16);
     DWORD n = 0;
@@ -115,6 +217,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     fputs(w[1].c_str(), stdout);
     return 0;
   }
+  if (w[0] == "append" && w.size() == 3) {
+    HANDLE h = CreateFileA(w[1].c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    std::string strLine = w[2] + "\n";
+    DWORD n = 0;
+    BOOL bOk = WriteFile(h, strLine.data(), DWORD(strLine.size()), &n, nullptr);
+    DWORD dwError = GetLastError();
+    CloseHandle(h);
+    return bOk ? 0 : int(dwError);
+  }
+  if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
+  if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
+  if (w[0] == "pipeadd" && w.size() == 2) return PipeAdd(w[1]);
   if (w[0] == "window" && w.size() == 1) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
