@@ -647,27 +647,30 @@ RGBQUAD *DibColorTable(HDC hdc, Bitmap **ppBitmap, UINT *pnColors) {
   return reinterpret_cast<RGBQUAD *>(bm->dibInfo.data() + h->biSize);
 }
 
-}  // namespace
 
-W32API_FN UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq) {
+// Copies entries of the colour table of a DC's DIB section out (bSet false) or in.
+UINT CopyColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq, bool bSet) {
   Guard lock(Lock());
   Bitmap *bm;
   UINT n;
   RGBQUAD *table = DibColorTable(hdc, &bm, &n);
   if (!table || !prgbq || iStart >= n) return 0;
   UINT c = std::min(cEntries, n - iStart);
-  memcpy(prgbq, table + iStart, c * sizeof(RGBQUAD));
+  if (bSet) {
+    memcpy(table + iStart, prgbq, c * sizeof(RGBQUAD));
+    bm->SyncFromDib();  // the pixels in the new colours
+  } else {
+    memcpy(prgbq, table + iStart, c * sizeof(RGBQUAD));
+  }
   return c;
 }
 
+}  // namespace
+
+W32API_FN UINT WINAPI GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD *prgbq) {
+  return CopyColorTable(hdc, iStart, cEntries, prgbq, false);
+}
+
 W32API_FN UINT WINAPI SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD *prgbq) {
-  Guard lock(Lock());
-  Bitmap *bm;
-  UINT n;
-  RGBQUAD *table = DibColorTable(hdc, &bm, &n);
-  if (!table || !prgbq || iStart >= n) return 0;
-  UINT c = std::min(cEntries, n - iStart);
-  memcpy(table + iStart, prgbq, c * sizeof(RGBQUAD));
-  bm->SyncFromDib();  // the pixels in the new colours
-  return c;
+  return CopyColorTable(hdc, iStart, cEntries, const_cast<RGBQUAD *>(prgbq), true);
 }

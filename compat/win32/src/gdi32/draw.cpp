@@ -514,20 +514,28 @@ W32API_FN BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDe
 
 // ---- Regions drawn ----
 
+namespace w32::gdi {
+
+// Fills a region of logical coordinates (taken over) with a brush, within the clip.
+void FillLogicalRegion(DC &dc, cairo_region_t *pArea, const Brush *brush) {
+  POINT o = ToDevice(dc, 0, 0);
+  cairo_region_translate(pArea, o.x, o.y);
+  cairo_region_t *pClip = EffectiveClip(dc);
+  cairo_region_intersect(pArea, pClip);
+  cairo_region_destroy(pClip);
+  FillWithRop2(dc, pArea, brush, 0, R2_COPYPEN);
+  cairo_region_destroy(pArea);
+}
+
+}  // namespace w32::gdi
+
 W32API_FN BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   Guard lock(Lock());
   DC *p = TheDC(hdc);
   Region *rgn = FindAs<Region>(hrgn, OBJ_REGION);
   Brush *brush = FindAs<Brush>(hbr, OBJ_BRUSH);
   if (!p || !rgn || !brush) return FALSE;
-  cairo_region_t *pArea = cairo_region_copy(rgn->p);
-  POINT o = ToDevice(*p, 0, 0);
-  cairo_region_translate(pArea, o.x, o.y);
-  cairo_region_t *pClip = EffectiveClip(*p);
-  cairo_region_intersect(pArea, pClip);
-  cairo_region_destroy(pClip);
-  FillWithRop2(*p, pArea, brush, 0, R2_COPYPEN);
-  cairo_region_destroy(pArea);
+  FillLogicalRegion(*p, cairo_region_copy(rgn->p), brush);
   return TRUE;
 }
 
@@ -561,12 +569,6 @@ W32API_FN BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
   cairo_region_t *pFrame = cairo_region_copy(rgn->p);
   cairo_region_subtract(pFrame, pInner);
   cairo_region_destroy(pInner);
-  POINT o = ToDevice(*p, 0, 0);
-  cairo_region_translate(pFrame, o.x, o.y);
-  cairo_region_t *pClip = EffectiveClip(*p);
-  cairo_region_intersect(pFrame, pClip);
-  cairo_region_destroy(pClip);
-  FillWithRop2(*p, pFrame, brush, 0, R2_COPYPEN);
-  cairo_region_destroy(pFrame);
+  FillLogicalRegion(*p, pFrame, brush);
   return TRUE;
 }

@@ -88,17 +88,7 @@ std::string Hex4(WORD w) {
 
 std::string Quote(const std::string &s) { return "\"" + ui::EscapeText(s) + "\""; }
 
-std::string Utf8(const std::u16string &s) { return WideToCodePage(s.data(), ptrdiff_t(s.size()), CP_UTF8); }
-
-// A text as a person reads it: the underline marks gone.
-std::string Plain(const std::u16string &s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    out += s[i];
-  }
-  return Utf8(out);
-}
+using ui::Utf8;
 
 struct WindowFacts {
   std::string strKind, strCaption, strClass;
@@ -129,21 +119,28 @@ std::string PidField() { return "pid=" + std::to_string(getpid()); }
 
 // ---- What the controls show ----
 
+// A tree item's text (UTF-8) and its state image.
+std::string TreeItemText(HWND hTree, HTREEITEM h, UINT *pnStateImage = nullptr) {
+  char sz[260] = "";
+  TVITEMA item{};
+  item.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+  item.hItem = h;
+  item.pszText = sz;
+  item.cchTextMax = sizeof sz;
+  item.stateMask = TVIS_STATEIMAGEMASK;
+  SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item);
+  if (pnStateImage) *pnStateImage = (item.state & TVIS_STATEIMAGEMASK) >> 12;
+  return ui::FromAnsi(sz);
+}
+
 std::string TreeItems(HWND hTree) {
   std::string str;
   std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM h, int nDepth) {
     for (; h; h = (HTREEITEM)SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)h)) {
-      char sz[260] = "";
-      TVITEMA item{};
-      item.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
-      item.hItem = h;
-      item.pszText = sz;
-      item.cchTextMax = sizeof sz;
-      item.stateMask = TVIS_STATEIMAGEMASK | TVIS_SELECTED | TVIS_EXPANDED;
-      SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item);
+      UINT nImage = 0;
+      std::string strText = TreeItemText(hTree, h, &nImage);
       if (!str.empty()) str += '|';
-      str += std::string(size_t(nDepth) * 2, ' ') + ui::FromAnsi(sz);
-      UINT nImage = (item.state & TVIS_STATEIMAGEMASK) >> 12;
+      str += std::string(size_t(nDepth) * 2, ' ') + strText;
       if (nImage) str += " [" + std::to_string(nImage) + "]";
       walk((HTREEITEM)SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)h), nDepth + 1);
     }
@@ -207,16 +204,7 @@ std::string ControlLine(HWND h, const std::string &strPrefix) {
   } else if (strcasecmp(strClass.c_str(), WC_TREEVIEWA) == 0) {
     str += " items=" + Quote(TreeItems(h));
     HTREEITEM hSel = (HTREEITEM)SendMessageA(h, TVM_GETNEXTITEM, TVGN_CARET, 0);
-    if (hSel) {
-      char sz[260] = "";
-      TVITEMA item{};
-      item.mask = TVIF_TEXT | TVIF_HANDLE;
-      item.hItem = hSel;
-      item.pszText = sz;
-      item.cchTextMax = sizeof sz;
-      SendMessageA(h, TVM_GETITEMA, 0, (LPARAM)&item);
-      str += " sel=" + Quote(ui::FromAnsi(sz));
-    }
+    if (hSel) str += " sel=" + Quote(TreeItemText(h, hSel));
   } else if (strcasecmp(strClass.c_str(), PROGRESS_CLASSA) == 0) {
     str += " pos=" + std::to_string(SendMessageA(h, PBM_GETPOS, 0, 0)) +
            " range=" + std::to_string(SendMessageA(h, PBM_GETRANGE, FALSE, 0));
@@ -255,7 +243,9 @@ HWND FindControl(HWND hwnd, const std::string &strRef, std::string *pError) {
   CollectControls(hwnd, all);
   int nId = NamedId(strRef);
   for (HWND h : all) {
-    if (nId >= 0 ? GetDlgCtrlID(h) == nId : Plain(TextOf(h)) == strRef || Utf8(TextOf(h)) == strRef) return h;
+    if (nId >= 0 ? GetDlgCtrlID(h) == nId
+                 : ui::WithoutMnemonics(TextOf(h)) == strRef || Utf8(TextOf(h)) == strRef)
+      return h;
   }
   *pError = "no control " + strRef;
   return nullptr;
@@ -290,14 +280,7 @@ HTREEITEM FindTreeItem(HWND hTree, const std::string &strPath) {
     long nIndex = bIndex ? strtol(strStep.c_str() + 1, nullptr, 10) : -1;
     HTREEITEM hFound = nullptr;
     for (long i = 0; h; h = (HTREEITEM)SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)h), ++i) {
-      char sz[260] = "";
-      TVITEMA item{};
-      item.mask = TVIF_TEXT | TVIF_HANDLE;
-      item.hItem = h;
-      item.pszText = sz;
-      item.cchTextMax = sizeof sz;
-      SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item);
-      if (bIndex ? i == nIndex : ui::FromAnsi(sz) == strStep) {
+      if (bIndex ? i == nIndex : TreeItemText(hTree, h) == strStep) {
         hFound = h;
         break;
       }

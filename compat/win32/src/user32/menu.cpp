@@ -120,19 +120,8 @@ void Destroy(HMENU h) {
     if (item.hSub) Destroy(item.hSub);
 }
 
-std::string Utf8(const std::u16string &s) { return WideToCodePage(s.data(), ptrdiff_t(s.size()), CP_UTF8); }
-
-// An item's text as a person reads it: without the underline marks.
-std::string Plain(const std::u16string &s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    out += s[i];
-  }
-  size_t nTab = out.find(u'\t');
-  if (nTab != std::u16string::npos) out.resize(nTab);
-  return Utf8(out);
-}
+// An item's text as a person reads it: without the underline marks and the shortcut after a tab.
+std::string Plain(const std::u16string &s) { return ui::WithoutMnemonics(s.substr(0, s.find(u'\t'))); }
 
 struct Choice {
   bool bFound = false;

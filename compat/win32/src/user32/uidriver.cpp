@@ -1,6 +1,8 @@
 // The UI script and the UI transcript (see uidriver.h).
 #include "uidriver.h"
 
+#include "kernel32/codepage.h"
+
 #include <w32layer.h>
 #include <winnls.h>
 
@@ -242,6 +244,17 @@ std::string EscapeText(const std::string &str) {
     }
   }
   return out;
+}
+
+std::string Utf8(const std::u16string &text) { return WideToCodePage(text.data(), ptrdiff_t(text.size()), CP_UTF8); }
+
+std::string WithoutMnemonics(const std::u16string &text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return Utf8(out);
 }
 
 std::string FromAnsi(const char *pszAnsi) {

@@ -66,6 +66,11 @@ std::string EscapeText(const std::string &str);
 // transcript; NULL gives "".
 std::string FromAnsi(const char *pszAnsi);
 
+// A UTF-16 text in UTF-8; and as a person reads a control's or menu item's text, without the
+// underline marks ("&Next" is "Next", "&&" is "&").
+std::string Utf8(const std::u16string &text);
+std::string WithoutMnemonics(const std::u16string &text);
+
 // How a transcript names the source of an answer: "script:<line>" or "default".
 std::string AnswerSource(const std::optional<ScriptLine> &line);
 
