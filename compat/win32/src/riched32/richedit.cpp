@@ -1,8 +1,9 @@
 // The rich edit control: "RICHEDIT" (version 1.0, RICHED32.DLL) and "RichEdit20A" (RICHED20.DLL).
 //
-// The text keeps a character format per character.  Version 1.0 keeps a paragraph end as CR LF
-// (so WM_GETTEXT, WM_GETTEXTLENGTH and the selection count two characters for it), version 2.0
-// as CR.  The text limit (32767 characters; EM_EXLIMITTEXT with 0 sets 65536) holds for what is
+// The text keeps a character format per character (an index into its table of formats), and
+// the lines of its layout until the text, its formats or the width change.  Version 1.0 keeps
+// a paragraph end as CR LF (so WM_GETTEXT, WM_GETTEXTLENGTH and the selection count two
+// characters for it), version 2.0 as CR.  The text limit (32767 characters; EM_EXLIMITTEXT with 0 sets 65536) holds for what is
 // typed and for EM_STREAMIN, which cuts what is beyond it; WM_SETTEXT is not limited.  EN_CHANGE
 // goes to the parent only with ENM_CHANGE in the event mask, as on Windows.
 #include "riched.h"
@@ -51,6 +52,10 @@ struct RichState : ControlBase {
   size_t nFirstLine = 0;
   WORD wAlign = PFA_LEFT;
   std::map<std::string, HFONT> fonts;  // a font per face, size and weight in use
+  std::vector<Line> lines;             // the layout, while bLinesValid
+  bool bLinesValid = false;
+  int nLinesWidth = 0;
+  bool bLinesWrap = false;
   ~RichState() override {
     for (auto &e : fonts) DeleteObject(e.second);
   }
@@ -64,11 +69,18 @@ const std::u16string &Break(const RichState *p) {
 // Paragraph ends as the version keeps them.
 RichText Normalize(const RichState *p, const RichText &in) {
   RichText out;
+  out.table = in.table;
+  out.text.reserve(in.text.size());
+  out.fmt.reserve(in.fmt.size());
+  const std::u16string &strBreak = Break(p);
   for (size_t i = 0; i < in.text.size(); ++i) {
     char16_t c = in.text[i];
     if (c == u'\n' && i > 0 && in.text[i - 1] == u'\r') continue;
-    if (c == u'\r' || c == u'\n') out.Append(Break(p), in.formats[i]);
-    else out.Append(std::u16string(1, c), in.formats[i]);
+    if (c == u'\r' || c == u'\n') {
+      for (char16_t b : strBreak) out.Append(b, in.fmt[i]);
+    } else {
+      out.Append(c, in.fmt[i]);
+    }
   }
   return out;
 }
@@ -116,14 +128,41 @@ size_t SelMax(const RichState *p) { return std::max(p->nAnchor, p->nCaret); }
 bool IsBreakAt(const RichState *p, size_t i) { return i < p->doc.text.size() && p->doc.text[i] == u'\r'; }
 size_t BreakLength(const RichState *p) { return Break(p).size(); }
 
-// The lines of the text at the control's width: paragraphs, wrapped at blanks.
-std::vector<Line> Layout(HWND hwnd, RichState *p) {
-  std::vector<Line> lines;
+// The text, its formats or the font changed: the layout is made again when it is needed.
+void TextChanged(RichState *p) { p->bLinesValid = false; }
+
+// The height and ascent of a format's font, asked once per format of the text for a layout.
+struct FontMetrics {
+  int nHeight = -1, nAscent = 0;
+};
+
+// The lines of the text at the control's width: paragraphs, wrapped at blanks unless the
+// control scrolls sideways.  Kept until the text or the width changes.
+const std::vector<Line> &Layout(HWND hwnd, RichState *p) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   int nWidth = std::max(1, int(rc.right) - 4);
   bool bWrap = !(StyleOf(hwnd) & (WS_HSCROLL | ES_AUTOHSCROLL));
+  if (p->bLinesValid && p->nLinesWidth == nWidth && p->bLinesWrap == bWrap) return p->lines;
+  std::vector<Line> &lines = p->lines;
+  lines.clear();
+  p->bLinesValid = true;
+  p->nLinesWidth = nWidth;
+  p->bLinesWrap = bWrap;
   HDC hdc = GetDC(hwnd);
+  std::vector<FontMetrics> metrics(p->doc.table.size());
+  auto metricsOf = [&](const CharFormat &f, uint32_t n) -> const FontMetrics & {
+    FontMetrics &m = metrics[n];
+    if (m.nHeight < 0) {
+      HGDIOBJ hOld = SelectObject(hdc, FontOf(p, f));
+      TEXTMETRICA tm;
+      GetTextMetricsA(hdc, &tm);
+      SelectObject(hdc, hOld);
+      m.nHeight = tm.tmHeight;
+      m.nAscent = tm.tmAscent;
+    }
+    return m;
+  };
   const std::u16string &text = p->doc.text;
   size_t nPara = 0;
   for (;;) {
@@ -135,15 +174,19 @@ std::vector<Line> Layout(HWND hwnd, RichState *p) {
       int x = 0, nHeight = 0, nAscent = 0;
       size_t i = nStart, nBreak = 0;
       while (i < nEnd) {
-        const CharFormat &f = p->doc.formats[i];
+        uint32_t nFormat = p->doc.fmt[i];
+        const CharFormat &f = p->doc.table[nFormat];
         size_t j = i;
-        while (j < nEnd && p->doc.formats[j] == f) ++j;
-        HGDIOBJ hOld = SelectObject(hdc, FontOf(p, f));
-        TEXTMETRICA tm;
-        GetTextMetricsA(hdc, &tm);
-        nHeight = std::max(nHeight, int(tm.tmHeight));
-        nAscent = std::max(nAscent, int(tm.tmAscent));
+        while (j < nEnd && p->doc.fmt[j] == nFormat) ++j;
+        const FontMetrics &m = metricsOf(f, nFormat);
+        nHeight = std::max(nHeight, m.nHeight);
+        nAscent = std::max(nAscent, m.nAscent);
+        if (!bWrap) {  // a line without breaks needs no widths
+          i = j;
+          continue;
+        }
         std::u16string run = text.substr(i, j - i);
+        HGDIOBJ hOld = SelectObject(hdc, FontOf(p, f));
         std::vector<int> widths = gdi::PrefixWidthsDC(hdc, run);
         SelectObject(hdc, hOld);
         size_t k = 0;
@@ -159,7 +202,7 @@ std::vector<Line> Layout(HWND hwnd, RichState *p) {
         i = j;
       }
       if (nHeight == 0) {
-        HGDIOBJ hOld = SelectObject(hdc, FontOf(p, nStart < p->doc.formats.size() ? p->doc.formats[nStart] : p->defaults));
+        HGDIOBJ hOld = SelectObject(hdc, FontOf(p, nStart < p->doc.fmt.size() ? p->doc.At(nStart) : p->defaults));
         TEXTMETRICA tm;
         GetTextMetricsA(hdc, &tm);
         nHeight = tm.tmHeight;
@@ -200,7 +243,7 @@ void UpdateScroll(HWND hwnd, RichState *p, const std::vector<Line> &lines) {
 
 void Changed(HWND hwnd, RichState *p) {
   p->bModified = true;
-  std::vector<Line> lines = Layout(hwnd, p);
+  const std::vector<Line> &lines = Layout(hwnd, p);
   UpdateScroll(hwnd, p, lines);
   Redraw(hwnd);
   if (p->dwEventMask & ENM_UPDATE) NotifyParent(hwnd, EN_UPDATE);
@@ -210,9 +253,8 @@ void Changed(HWND hwnd, RichState *p) {
 void Replace(RichState *p, size_t a, size_t b, const RichText &t) {
   a = std::min(a, p->doc.text.size());
   b = std::min(std::max(a, b), p->doc.text.size());
-  p->doc.text.replace(a, b - a, t.text);
-  p->doc.formats.erase(p->doc.formats.begin() + long(a), p->doc.formats.begin() + long(b));
-  p->doc.formats.insert(p->doc.formats.begin() + long(a), t.formats.begin(), t.formats.end());
+  p->doc.Replace(a, b, t);
+  TextChanged(p);
   p->nAnchor = p->nCaret = a + t.text.size();
 }
 
@@ -220,10 +262,7 @@ void Replace(RichState *p, size_t a, size_t b, const RichText &t) {
 RichText Limited(const RichState *p, RichText t, size_t nReplaced) {
   size_t nKept = p->doc.text.size() - nReplaced;
   size_t nRoom = nKept < p->nLimit ? p->nLimit - nKept : 0;
-  if (t.text.size() > nRoom) {
-    t.text.resize(nRoom);
-    t.formats.resize(nRoom);
-  }
+  t.Truncate(nRoom);
   return t;
 }
 
@@ -263,10 +302,7 @@ LRESULT StreamIn(HWND hwnd, RichState *p, WPARAM wFormat, EDITSTREAM *es) {
 RichText Range(const RichState *p, size_t a, size_t b) {
   a = std::min(a, p->doc.text.size());
   b = std::min(std::max(a, b), p->doc.text.size());
-  RichText t;
-  t.text = p->doc.text.substr(a, b - a);
-  t.formats.assign(p->doc.formats.begin() + long(a), p->doc.formats.begin() + long(b));
-  return t;
+  return p->doc.Sub(a, b);
 }
 
 std::string AnsiOf(const std::u16string &s) { return WideToAnsi(s.data(), ptrdiff_t(s.size())); }
@@ -337,7 +373,7 @@ void Paint(HWND hwnd, HDC hdc, RichState *p) {
   bool bEnabled = EnabledNow(hwnd);
   COLORREF crBk = p->crBk != CLR_NONE ? p->crBk : GetSysColor(bEnabled ? COLOR_WINDOW : COLOR_BTNFACE);
   FillSolid(hdc, rc, crBk);
-  std::vector<Line> lines = Layout(hwnd, p);
+  const std::vector<Line> &lines = Layout(hwnd, p);
   bool bShowSel = (p->bFocus || (p->dwOptions & ECO_NOHIDESEL)) && SelMin(p) != SelMax(p);
   int y = 1;
   SetBkMode(hdc, TRANSPARENT);
@@ -347,9 +383,9 @@ void Paint(HWND hwnd, HDC hdc, RichState *p) {
     int nLineWidth = 0;
     if (p->wAlign != PFA_LEFT) {
       for (size_t i = l.nStart; i < l.nStart + l.nLen;) {
-        const CharFormat &f = p->doc.formats[i];
+        const CharFormat &f = p->doc.At(i);
         size_t j = i;
-        while (j < l.nStart + l.nLen && p->doc.formats[j] == f) ++j;
+        while (j < l.nStart + l.nLen && p->doc.fmt[j] == p->doc.fmt[i]) ++j;
         HGDIOBJ hOld = SelectObject(hdc, FontOf(p, f));
         nLineWidth += TextWidthWide(hdc, p->doc.text.substr(i, j - i));
         SelectObject(hdc, hOld);
@@ -358,9 +394,10 @@ void Paint(HWND hwnd, HDC hdc, RichState *p) {
       x = p->wAlign == PFA_CENTER ? (int(rc.right) - nLineWidth) / 2 : int(rc.right) - 2 - nLineWidth;
     }
     for (size_t i = l.nStart; i < l.nStart + l.nLen;) {
-      const CharFormat &f = p->doc.formats[i];
+      const CharFormat &f = p->doc.At(i);
       size_t j = i;
-      while (j < l.nStart + l.nLen && p->doc.formats[j] == f && !(bShowSel && (j == SelMin(p) || j == SelMax(p)) && j != i))
+      while (j < l.nStart + l.nLen && p->doc.fmt[j] == p->doc.fmt[i] &&
+             !(bShowSel && (j == SelMin(p) || j == SelMax(p)) && j != i))
         ++j;
       std::u16string run = p->doc.text.substr(i, j - i);
       for (char16_t &c : run)
@@ -383,7 +420,7 @@ void Paint(HWND hwnd, HDC hdc, RichState *p) {
 }
 
 LRESULT LineMessage(HWND hwnd, RichState *p, UINT msg, WPARAM wParam, LPARAM lParam) {
-  std::vector<Line> lines = Layout(hwnd, p);
+  const std::vector<Line> &lines = Layout(hwnd, p);
   switch (msg) {
     case EM_GETLINECOUNT: return LRESULT(lines.size());
     case EM_LINEINDEX: {
@@ -454,17 +491,18 @@ void SetFormat(RichState *p, WPARAM wFlags, const CHARFORMATA *cf) {
   };
   if (wFlags & SCF_ALL) {
     apply(p->defaults);
-    for (CharFormat &f : p->doc.formats) apply(f);
+    p->doc.Apply(0, p->doc.fmt.size(), apply);
   } else if (wFlags & (SCF_SELECTION | SCF_WORD)) {
-    for (size_t i = SelMin(p); i < SelMax(p) && i < p->doc.formats.size(); ++i) apply(p->doc.formats[i]);
+    p->doc.Apply(SelMin(p), SelMax(p), apply);
   } else {
     apply(p->defaults);
   }
+  TextChanged(p);
 }
 
 void GetFormat(RichState *p, WPARAM wFlags, CHARFORMATA *cf) {
   if (!cf) return;
-  const CharFormat &f = (wFlags & SCF_SELECTION) && SelMin(p) < p->doc.formats.size() ? p->doc.formats[SelMin(p)] : p->defaults;
+  const CharFormat &f = (wFlags & SCF_SELECTION) && SelMin(p) < p->doc.fmt.size() ? p->doc.At(SelMin(p)) : p->defaults;
   cf->dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_CHARSET;
   cf->dwEffects = (f.bBold ? CFE_BOLD : 0) | (f.bItalic ? CFE_ITALIC : 0) | (f.bUnderline ? CFE_UNDERLINE : 0) |
                   (f.bStrike ? CFE_STRIKEOUT : 0) | (f.bAutoColor ? CFE_AUTOCOLOR : 0);
@@ -498,6 +536,7 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
       if (cs && cs->lpszName && *cs->lpszName && (BYTE)cs->lpszName[0] != 0xFF) {
         std::string s = cs->lpszName;
         p->doc = IsRtf(s) ? Normalize(p, ParseRtf(s, p->defaults)) : PlainText(p, CodePageToWide(s.data(), ptrdiff_t(s.size()), CP_ACP));
+        TextChanged(p);
       }
       SetTextOf(hwnd, u"");
       return TRUE;
@@ -505,7 +544,8 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_SETFONT:
       p->hFont = (HFONT)wParam;
       p->defaults = FormatFromFont(p->hFont);
-      for (CharFormat &f : p->doc.formats) f = p->defaults;
+      p->doc.SetAll(p->defaults);
+      TextChanged(p);
       if (LOWORD(lParam)) Redraw(hwnd);
       return 0;
     case WM_GETFONT: return (LRESULT)p->hFont;
@@ -519,7 +559,7 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return PaintControl(hwnd, p, Paint);
     case WM_SIZE: {
-      std::vector<Line> lines = Layout(hwnd, p);
+      const std::vector<Line> &lines = Layout(hwnd, p);
       UpdateScroll(hwnd, p, lines);
       Redraw(hwnd);
       return 0;
@@ -527,6 +567,7 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_SETTEXT: {
       std::string s = lParam ? reinterpret_cast<const char *>(lParam) : "";
       p->doc = IsRtf(s) ? Normalize(p, ParseRtf(s, p->defaults)) : PlainText(p, CodePageToWide(s.data(), ptrdiff_t(s.size()), CP_ACP));
+      TextChanged(p);
       p->nAnchor = p->nCaret = 0;
       p->nFirstLine = 0;
       Changed(hwnd, p);

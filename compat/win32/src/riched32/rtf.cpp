@@ -328,6 +328,43 @@ bool IsRtf(const std::string &s) { return s.compare(0, 5, "{\\rtf") == 0; }
 
 RichText ParseRtf(const std::string &rtf, const CharFormat &defaults) { return Parser(rtf, defaults).Run(); }
 
+uint32_t RichText::Intern(const CharFormat &f) {
+  // The newest formats are the likeliest.
+  for (size_t i = table.size(); i-- > 0;)
+    if (table[i] == f) return uint32_t(i);
+  table.push_back(f);
+  return uint32_t(table.size() - 1);
+}
+
+void RichText::Replace(size_t a, size_t b, const RichText &t) {
+  std::vector<uint32_t> mapped(t.table.size());
+  for (size_t i = 0; i < t.table.size(); ++i) mapped[i] = Intern(t.table[i]);
+  text.replace(a, b - a, t.text);
+  fmt.erase(fmt.begin() + long(a), fmt.begin() + long(b));
+  std::vector<uint32_t> in(t.fmt.size());
+  for (size_t i = 0; i < t.fmt.size(); ++i) in[i] = mapped[t.fmt[i]];
+  fmt.insert(fmt.begin() + long(a), in.begin(), in.end());
+}
+
+RichText RichText::Sub(size_t a, size_t b) const {
+  RichText t;
+  t.text = text.substr(a, b - a);
+  t.fmt.assign(fmt.begin() + long(a), fmt.begin() + long(b));
+  t.table = table;
+  return t;
+}
+
+void RichText::Truncate(size_t n) {
+  if (n >= text.size()) return;
+  text.resize(n);
+  fmt.resize(n);
+}
+
+void RichText::SetAll(const CharFormat &f) {
+  table.assign(1, f);
+  fmt.assign(text.size(), 0);
+}
+
 std::string WriteRtf(const RichText &t) {
   std::vector<std::string> faces;
   std::vector<int> charsets;
@@ -346,15 +383,16 @@ std::string WriteRtf(const RichText &t) {
     colors.push_back(f.cr);
     return int(colors.size());
   };
-  for (const CharFormat &f : t.formats) {
-    fontIndex(f);
-    colorIndex(f);
+  for (size_t i = 0; i < t.fmt.size(); ++i) {
+    if (i > 0 && t.fmt[i] == t.fmt[i - 1]) continue;
+    fontIndex(t.At(i));
+    colorIndex(t.At(i));
   }
   if (faces.empty()) fontIndex(CharFormat());
   std::string body;
   const CharFormat *pLast = nullptr;
   for (size_t i = 0; i < t.text.size(); ++i) {
-    const CharFormat &f = t.formats[i];
+    const CharFormat &f = t.At(i);
     if (!pLast || !(f == *pLast)) {
       body += "\\f" + std::to_string(fontIndex(f)) + "\\fs" + std::to_string(f.yHeight / 10) +
               "\\cf" + std::to_string(colorIndex(f)) + (f.bBold ? "\\b" : "\\b0") + (f.bItalic ? "\\i" : "\\i0") +

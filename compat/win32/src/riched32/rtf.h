@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -23,13 +25,48 @@ struct CharFormat {
   }
 };
 
-// Text with a format per character; paragraphs end with '\r'.
+// Text with a format per character; paragraphs end with '\r'.  A character's format is an
+// index into the text's table of distinct formats, so that a long text with a few formats (a
+// log of many thousand lines) stays small and runs of one format compare as numbers.
 struct RichText {
   std::u16string text;
-  std::vector<CharFormat> formats;  // one per character of text
+  std::vector<uint32_t> fmt;       // one per character of text: an index into table
+  std::vector<CharFormat> table;   // the distinct formats
+
+  const CharFormat &At(size_t i) const { return table[fmt[i]]; }
+  // The index of a format in the table, added when it is not there yet.
+  uint32_t Intern(const CharFormat &f);
   void Append(const std::u16string &s, const CharFormat &f) {
+    uint32_t n = Intern(f);
     text += s;
-    formats.insert(formats.end(), s.size(), f);
+    fmt.insert(fmt.end(), s.size(), n);
+  }
+  void Append(char16_t c, uint32_t nFormat) {
+    text += c;
+    fmt.push_back(nFormat);
+  }
+  // Characters [a, b) replaced by another text's.
+  void Replace(size_t a, size_t b, const RichText &t);
+  // Characters [a, b) as a text of their own.
+  RichText Sub(size_t a, size_t b) const;
+  void Truncate(size_t n);
+  // Every character, and the table, given one format.
+  void SetAll(const CharFormat &f);
+  // Each character of [a, b) given the format that the function makes of its own.
+  template <typename Fn>
+  void Apply(size_t a, size_t b, Fn fn) {
+    std::vector<uint32_t> mapped(table.size(), UINT32_MAX);
+    for (size_t i = a; i < b && i < fmt.size(); ++i) {
+      uint32_t nOld = fmt[i];
+      if (mapped[nOld] == UINT32_MAX) {
+        CharFormat f = table[nOld];
+        fn(f);
+        uint32_t nNew = Intern(f);
+        if (mapped.size() < table.size()) mapped.resize(table.size(), UINT32_MAX);
+        mapped[nOld] = nNew;
+      }
+      fmt[i] = mapped[nOld];
+    }
   }
 };
 
