@@ -19,7 +19,7 @@ std::string g_strDestination;
 BitSet g_ConfigTypical(COMPONENT_COUNT), g_ConfigMinimal(COMPONENT_COUNT), g_ConfigCustom(COMPONENT_COUNT);
 BitSet g_ConfigParts(PART_COUNT);
 IconListItem g_ConfigItems[4];
-BitSet g_LogViewCategories(6);
+BitSet g_LogViewCategories(LOGCAT_COUNT);
 BitSet g_ChangeInstalled(COMPONENT_COUNT), g_ChangeSelected(COMPONENT_COUNT);
 BitSet g_ChangeParts(PART_COUNT);
 IconListItem g_ChangeItems[4];

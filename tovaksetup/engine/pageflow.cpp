@@ -137,7 +137,7 @@ DWORD SetupProcessWin32::AskInstall(int nFirstPage) {
     case PROXY:
       // The proxy settings matter only when the packages come from the update servers.
       if (sg.m_nDldSrc == DLDSRC_INET) {
-        dlgProxySettings(&nPage);
+        dlgProxySettings(&nPage, 1);
         if (nPage == IDCANCEL) return sg.MarkCancelled(dwResult);
       } else if (bBackToLicense) {
         nPage = PAGE_BACK;
@@ -218,7 +218,7 @@ bool SetupProcessWin32Tovak::RunMaintenanceDialog() {
       bool bConfirmQuit = sg.m_bConfirmQuit;
       sg.m_bConfirmQuit = false;
       int nProxy = PAGE_NEXT;
-      dlgProxySettings(&nProxy);
+      dlgProxySettings(&nProxy, 0);
       sg.m_bConfirmQuit = bConfirmQuit;
     } else if (nPage == PAGE_MAINTENANCE_CHECK) {
       DWORD dw = SetupProcess::CheckUpdate();

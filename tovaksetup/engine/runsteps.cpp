@@ -12,6 +12,7 @@
 #include "../foundation/textutil.h"
 #include "../update/downloadmanager.h"
 #include "../update/packagechoice.h"
+#include "../wizard/pages.h"
 
 namespace {
 
@@ -89,6 +90,11 @@ DWORD RunSmallOperation(SGW32P &sg) {
   case INST_OP_CHECK_PUSHREQ:
     CheckPushRequest(sg);
     return 0;
+  case INST_OP_PROXYDLG: {
+    int nPage = PAGE_NEXT;
+    dlgProxySettings(&nPage, 0);
+    return nPage == PAGE_NEXT ? 0 : RES_USER_CANCEL;
+  }
   case INST_OP_UPDATE_INSTLINK:
     RefreshSetupInterface(sg);
     return 0;

@@ -1,5 +1,5 @@
 // Steps of other parts of the program that the operations call: the progress window and the
-// wizard's finish, change and proxy pages.
+// wizard's finish and change pages.
 //
 // Until those parts are built, the stand-ins in steps_pending.cpp take their place.  They show
 // nothing and leave a page's result as it was (as every page does outside the wizard mode).
@@ -25,8 +25,5 @@ void prgShowWindow(bool bShow);
 // components.  Page runners leave *pnResult unchanged outside the wizard mode.
 void dlgFinish(int *pnResult, const char *pszTitle, const char *pszSuccess, const char *pszError, bool bFolderButton);
 void dlgChangeComponents(int *pnResult, BitSet &components, BitSet &parts);
-
-// The proxy settings page (5052 Next, 2 Cancel; outside the wizard mode the result stays).
-void dlgProxySettings(int *pnResult);
 
 #endif

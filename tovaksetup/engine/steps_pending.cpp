@@ -42,7 +42,6 @@ void PageNotAvailable(int *pnResult, const char *pszPage) {
 
 }  // namespace
 
-void dlgLanguage(int *pnResult) { PageNotAvailable(pnResult, "dlgLanguage"); }
 void dlgWelcome(int *pnResult) { PageNotAvailable(pnResult, "dlgWelcome"); }
 void dlgReadme(int *pnResult) { PageNotAvailable(pnResult, "dlgReadme"); }
 void dlgLicense(int *pnResult) { PageNotAvailable(pnResult, "dlgLicense"); }
@@ -57,5 +56,3 @@ void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts) {
   PageNotAvailable(pnResult, "dlgConfiguration");
 }
 void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"); }
-void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
-void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }

@@ -10,6 +10,7 @@
 #include "../update/packageinfo.h"
 #include "../update/packagemanager.h"
 #include "../update/partrecord.h"
+#include "../wizard/pages.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -76,7 +77,7 @@ DWORD SetupProcess::LoadInfoWithFailover() {
     client.GetProxy(&nKind, nullptr, nullptr);
     if (nKind == NETACC_NOT_SET) {
       int nPage = kPageNext;
-      dlgProxySettings(&nPage);
+      dlgProxySettings(&nPage, 1);
       if (nPage == kPageCancel) return RES_USER_CANCEL;
     }
     DWORD dwResult;

@@ -29,18 +29,6 @@ LONG CurrentUnixTime() {
   return (LONG)(((LONGLONG)t - (LONGLONG)kUnixEpochAsFileTime) / 10000000);
 }
 
-// The local time of the machine's time zone (with the daylight rule of that date) at a moment.
-void UnixTimeToLocal(LONG nTime, SYSTEMTIME *pLocal) {
-  ULONGLONG t = (ULONGLONG)((LONGLONG)nTime * 10000000 + (LONGLONG)kUnixEpochAsFileTime);
-  FILETIME ft;
-  ft.dwLowDateTime = (DWORD)t;
-  ft.dwHighDateTime = (DWORD)(t >> 32);
-  SYSTEMTIME utc;
-  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, pLocal)) {
-    memset(pLocal, 0, sizeof(*pLocal));
-  }
-}
-
 bool WriteAll(FileStream &fs, const char *p, size_t n) {
   while (n > 0) {
     LONG nDone = 0;
@@ -53,6 +41,17 @@ bool WriteAll(FileStream &fs, const char *p, size_t n) {
 }
 
 }  // namespace
+
+void UnixTimeToLocal(LONG nTime, SYSTEMTIME *pLocal) {
+  ULONGLONG t = (ULONGLONG)((LONGLONG)nTime * 10000000 + (LONGLONG)kUnixEpochAsFileTime);
+  FILETIME ft;
+  ft.dwLowDateTime = (DWORD)t;
+  ft.dwHighDateTime = (DWORD)(t >> 32);
+  SYSTEMTIME utc;
+  if (!FileTimeToSystemTime(&ft, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, pLocal)) {
+    memset(pLocal, 0, sizeof(*pLocal));
+  }
+}
 
 const char *GetLogLevelName(int nLevel) {
   return nLevel >= 0 && nLevel < 4 ? kLevelNames[nLevel] : kUnknownName;

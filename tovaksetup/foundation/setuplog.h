@@ -44,6 +44,9 @@ struct LogEntry {
 const char *GetLogLevelName(int nLevel);
 const char *GetLogCategoryName(int nCategory);
 const char *GetLogCategoryShortName(int nCategory);
+// The local time of the machine's time zone (with the daylight rule of that date) at an entry's
+// time; all zero when it cannot be converted.
+void UnixTimeToLocal(LONG nTime, SYSTEMTIME *pLocal);
 
 // Result of WriteFile when the file cannot be opened.
 #define SETUPLOG_OPEN_FAILED 2

@@ -16,8 +16,10 @@
 #define PAGE_MAINTENANCE_PROXY 5098   // the maintenance page's proxy-settings button
 #define PAGE_MAINTENANCE_CHECK 5099   // its check-for-updates button
 
-// The language page: edits the context's UI language.
+// The language page: edits the context's UI language (1 OK, 2 Cancel).
 void dlgLanguage(int *pnResult);
+// The language choice with the given language preselected; OK writes the chosen one back.
+void dlgChooseLanguage(int *pnResult, LANGID *pwLanguage);
 void dlgWelcome(int *pnResult);
 void dlgReadme(int *pnResult);
 void dlgLicense(int *pnResult);
@@ -29,7 +31,11 @@ void dlgDestination(int *pnResult, UINT nPromptId, UINT nTitleId, UINT nBrowseId
 void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts);
 // The installation-information page.
 void dlgInstallInfo(int *pnResult);
-// The maintenance page: sets the operation the user chose.
+// The maintenance page: sets the operation the user chose (5052), or 0 (2 Cancel); 5098 and
+// 5099 ask for the proxy settings and for a check for updates.
 void dlgMaintenance(int *pnResult);
+// The proxy settings page (5052 confirmed, 2 Cancel).  The confirm button reads "&Next >" with
+// nNextButton 1 (a step of the installation's pages), "OK" with 0 (the page on its own).
+void dlgProxySettings(int *pnResult, int nNextButton);
 
 #endif
