@@ -6,7 +6,7 @@
 #include "res/ids_maint.h"
 #include "wizard/logviewer.h"
 #include "wizard/pagestate.h"
-#include "wizard_fixture.h"
+#include "maint_fixture.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(LogDocumentTest, FiltersByLevelAndCategoryAndEscapes) {
   log.Release();
 }
 
-class LogViewerTest : public WizardTest {
+class LogViewerTest : public MaintTest {
 protected:
   static std::string ControlText(HWND hDlg) {
     HWND h = GetDlgItem(hDlg, IDC_LOG_TEXT);

@@ -1,87 +1,107 @@
-// The wizard's windows driven as a person would: a machine with the product's setup folder, the
-// wizard mode, and a UI handler that acts on each window by its template (on its first turn)
-// and records every message box.
+// The wizard's windows on a fresh machine: the program's context rebuilt on it in the wizard
+// mode, a UI script and transcript in the machine's ui folder, and the process's live GDI
+// objects and bad frees when the test began.
 #ifndef TESTS_ENGINE_WIZARD_FIXTURE_H
 #define TESTS_ENGINE_WIZARD_FIXTURE_H
 
 #include <windows.h>
 #include <w32ui.h>
 
-#include <stdlib.h>
-
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "product_fixture.h"
+#include "engine_fixture.h"
+#include "wizard/dialogs.h"
+#include "wizard/progress.h"
 
-class WizardTest : public ProductTest {
+#define IDD_TEST_PAGE 900
+#define IDD_TEST_GERMAN_ONLY 901
+
+class WizardTest : public EngineTest {
 protected:
-  using Action = std::function<void(HWND)>;
-
   void SetUp() override {
-    UseProduct("XP");
+    UseMachine("XP");
     for (const char *psz : {"W32_UI_SCRIPT", "W32_UI_TRANSCRIPT", "W32_UI_PNG_DIR"}) unsetenv(psz);
-    setenv("W32_UI_SCRIPT", "", 1);
     W32UiSetDefaultDelay(30);
-    SGW32P &sg = g_Setup;
-    sg.m_nUiMode = UI_WIZARD;
-    sg.m_bAlreadyInstalled = true;
-    sg.m_nOldSetupVersion = SETUP_BUILD;
-    sg.m_bConfirmQuit = true;
-    sg.m_bCancelRequested = false;
-    sg.m_dwStatus = 0;
-    m_pHandler.reset(new w32ui::Handler([this](const W32UiWindow &w) { return Turn(w); }));
+    RebuildContext();
+    g_Setup.m_nUiMode = UI_WIZARD;
+    g_Setup.m_wLanguage = 1033;
+    g_SetupLog.Release();
+    g_SetupLog.Start();
+    dlgInit();
+    dlgInitTitle();
+    m_nGdiAtStart = W32LiveGdiObjects(0);
+    m_nBadGdiAtStart = W32BadGdiFrees();
+    m_nBadUserAtStart = W32BadUserFrees();
   }
   void TearDown() override {
-    m_pHandler.reset();
-    unsetenv("W32_UI_SCRIPT");
-    ProductTest::TearDown();
+    prgEnd(true);
+    W32UiSetHandler(nullptr, nullptr);
+    dlgDone();
+    g_SetupLog.Release();
+    EngineTest::TearDown();
+    RebuildContext();
   }
 
-  // What to do with the next window of a template on its first turn (in the order given).
-  void On(UINT nTemplate, Action action) { m_actions[nTemplate].push_back(std::move(action)); }
-  // Runs actions of the UI script's form; a failure fails the test.
-  static void Do(HWND hwnd, const std::string &strActions) {
-    EXPECT_TRUE(W32UiRun(hwnd, strActions.c_str())) << strActions << ": " << W32UiLastError();
+  static void RebuildContext() {
+    g_Setup.~SGW32P();
+    new (&g_Setup) SGW32P();
   }
-  static std::string ItemText(HWND hDlg, int nId) {
-    char sz[4096] = "";
-    GetDlgItemTextA(hDlg, nId, sz, sizeof(sz));
-    return sz;
+
+  std::string UiFile(const char *pszName) const { return m_strMachine + "/ui/" + pszName; }
+  void Script(const std::string &strLines) const { WriteHost(UiFile("script.txt"), strLines); }
+  std::vector<std::string> TranscriptLines(const std::string &strKind) const {
+    std::vector<std::string> lines;
+    std::ifstream in(UiFile("transcript.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, strKind.size() + 1, strKind + " ") == 0) lines.push_back(line);
+    return lines;
   }
-  static bool Visible(HWND hDlg, int nId) { return IsWindowVisible(GetDlgItem(hDlg, nId)) != FALSE; }
-  static bool Enabled(HWND hDlg, int nId) { return IsWindowEnabled(GetDlgItem(hDlg, nId)) != FALSE; }
-
-  std::vector<std::string> m_boxes;              // the message boxes' texts, in order
-  std::vector<std::pair<UINT, LANGID>> m_shown;  // the dialogs shown: template and language
-
-private:
-  // Called on each window's own thread (the progress window has one of its own).
-  bool Turn(const W32UiWindow &w) {
-    if (w.nTurn != 1) return false;
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (w.nTemplate == 0 && w.pszClass && std::string(w.pszClass) == "#32770") {
-      m_boxes.push_back(w32ui::Text(w.hwnd) + "|" + Describe(w.hwnd));
-      return false;  // the box's default button answers it
+  // Whether a line of that kind has every one of the parts.
+  bool TranscriptHas(const std::string &strKind, const std::vector<std::string> &parts) const {
+    for (const std::string &line : TranscriptLines(strKind)) {
+      bool bAll = true;
+      for (const std::string &part : parts) bAll = bAll && line.find(part) != std::string::npos;
+      if (bAll) return true;
     }
-    m_shown.emplace_back(w.nTemplate, w.wLanguage);
-    auto it = m_actions.find(w.nTemplate);
-    if (it == m_actions.end() || it->second.empty()) return false;
-    Action action = std::move(it->second.front());
-    it->second.erase(it->second.begin());
-    lock.unlock();
-    action(w.hwnd);
-    return true;
+    return false;
   }
-  static std::string Describe(HWND hwnd) { return w32ui::Describe(hwnd); }
 
-  std::mutex m_lock;
-  std::map<UINT, std::vector<Action>> m_actions;
-  std::unique_ptr<w32ui::Handler> m_pHandler;
+  DWORD LiveGdiObjects() const { return W32LiveGdiObjects(0) - m_nGdiAtStart; }
+  DWORD BadFrees() const { return W32BadGdiFrees() - m_nBadGdiAtStart + W32BadUserFrees() - m_nBadUserAtStart; }
+
+  DWORD m_nGdiAtStart = 0, m_nBadGdiAtStart = 0, m_nBadUserAtStart = 0;
 };
+
+// A page procedure that runs the test's steps on the page's first turn (through the driver's
+// handler, on the page's thread) and passes every message to the common procedure.
+struct TestPage {
+  std::function<void(HWND)> turn;
+  std::vector<UINT> commands;  // the WM_COMMAND wParams the page saw
+};
+inline TestPage *g_pTestPage = nullptr;
+
+inline INT_PTR CALLBACK TestPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && g_pTestPage) g_pTestPage->commands.push_back((UINT)wParam);
+  return dlgBaseProc(hwnd, msg, wParam, lParam);
+}
+
+// Runs a template with the test page's procedure; the turn acts on its first turn.
+inline int RunTestPage(UINT nTemplate, TestPage &page, WORD wLanguage = 0) {
+  g_pTestPage = &page;
+  bool bTurned = false;
+  w32ui::Handler handler([&](const W32UiWindow &w) {
+    if (bTurned || w.nTemplate != nTemplate || !page.turn) return false;
+    bTurned = true;
+    page.turn(w.hwnd);
+    return true;
+  });
+  int nResult = dlgRun(nTemplate, nullptr, TestPageProc, wLanguage);
+  g_pTestPage = nullptr;
+  return nResult;
+}
 
 #endif
