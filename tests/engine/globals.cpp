@@ -14,6 +14,7 @@
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
 #include "update/partrecord.h"
+#include "wizard/pagestate.h"
 #include "wizard/progress.h"
 
 namespace {
@@ -50,6 +51,9 @@ PartRecord g_PartProgram(PART_PROGRAM, 2, 26);
 PartRecord g_PartRzb(PART_RZB, 28, 2);
 PartRecord g_PartNews(PART_NEWS, 30, 2);
 PartRecord g_PartSetup(PART_SETUP, 0, 2);
+// The wizard pages' state: the log viewer's categories and the maintenance page's items.
+BitSet g_LogViewCategories(LOGCAT_COUNT);
+IconListItem g_MaintenanceItems[10];
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "res/ids_core.h"
 #include "res/ids_maint.h"
+#include "wizard/dialogs.h"
 #include "wizard/logviewer.h"
 #include "wizard/pagestate.h"
 #include "maint_fixture.h"
@@ -14,7 +15,7 @@ namespace {
 std::string Stamp(LONG nTime) {
   SYSTEMTIME st;
   UnixTimeToLocal(nTime, &st);
-  char sz[32];
+  char sz[64];
   snprintf(sz, sizeof sz, "%02d.%02d.%4d %02d:%02d:%02d", st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute, st.wSecond);
   return sz;
 }

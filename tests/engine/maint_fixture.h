@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "product_fixture.h"
+#include "wizard/dialogs.h"
+#include "wizard/progress.h"
 
 class MaintTest : public ProductTest {
 protected:
@@ -34,10 +36,14 @@ protected:
     sg.m_bConfirmQuit = true;
     sg.m_bCancelRequested = false;
     sg.m_dwStatus = 0;
+    dlgInit();
+    dlgInitTitle();
     m_pHandler.reset(new w32ui::Handler([this](const W32UiWindow &w) { return Turn(w); }));
   }
   void TearDown() override {
+    prgEnd(true);
     m_pHandler.reset();
+    dlgDone();
     unsetenv("W32_UI_SCRIPT");
     ProductTest::TearDown();
   }

@@ -150,7 +150,7 @@ INT_PTR OnCommand(HWND hwnd, WPARAM wParam) {
       return 1;
     case IDC_BACK:
     case IDC_NEXT: EndDialog(hwnd, (INT_PTR)wParam); return 1;
-    case IDC_VIEW_LOG: dlgSetupLog(); return 1;
+    case IDC_VIEW_LOG: dlgSetupLog(hwnd); return 1;
     default: return 0;
   }
 }

@@ -53,8 +53,10 @@ BOOL dlgScreenToClientRect(HWND hwnd, RECT *pRect);
 // The error dialog (its template and procedure belong to the error page): result 1 OK, 2
 // closed by Cancel.
 void dlgError(int *pnResult, const char *pszCaption, const char *pszHeading, const char *pszDetails);
-// The setup log viewer; returns 0 when it closes.
-int dlgSetupLog();
+// The setup log viewer, modal and owned by hOwner (null: none); returns 0 when it closes.  Only
+// one viewer exists at a time: while one is open a second call returns 0 at once.  Every
+// category is shown at the start and the verbosity is "Debug".
+int dlgSetupLog(HWND hOwner);
 
 // True when a box of this kind is shown in the run's UI mode.
 bool dlgIsBoxShown(int nKind);

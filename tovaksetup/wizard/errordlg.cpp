@@ -1,5 +1,6 @@
 // The error dialog: every error message of the setup program, with a bold heading, the reasons
-// below it and a button that opens the setup log.  The dialog grows with its texts.
+// below it and a button that opens the setup log (through the common procedure, owned by this
+// dialog, which stays disabled while the viewer is open).  The dialog grows with its texts.
 #include <windows.h>
 
 #include <string>
@@ -9,7 +10,6 @@
 #include "../res/ids_core.h"
 #include "../res/ids_maint.h"
 #include "dialogs.h"
-#include "logviewer.h"
 
 namespace {
 
@@ -123,10 +123,6 @@ INT_PTR CALLBACK ErrorDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
     case IDCANCEL:
       // The dialog only tells what went wrong: closing it cancels nothing.
       EndDialog(hDlg, IDCANCEL);
-      return TRUE;
-    case IDC_VIEW_LOG:
-      // The viewer is owned by this dialog, which stays disabled while the viewer is open.
-      dlgSetupLog(hDlg);
       return TRUE;
     }
     break;

@@ -165,7 +165,7 @@ void TestConnection(HWND hDlg) {
     TestCancelScope scope;
     prgStart();
     prgSetTitle("Proxy server test");
-    prgShow(PRG_SHOW | PRG_SHOW_BAR1);
+    prgShow(PRG_SHOW_ON | PRG_SHOW_BAR1);
     prgSetBarMarquee(1, true);
     bPassed = DownloadServerList(hDlg);
     prgSetBarMarquee(1, false);

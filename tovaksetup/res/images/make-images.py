@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the setup program's pictures: setup.ico (32 x 32 and 16 x 16, 24 bits with a mask)
-and the banner bitmaps (256 colours): banner-tall.bmp 80 x 417 and banner-narrow.bmp 60 x 340
-in blue, banner2-tall.bmp and banner2-narrow.bmp in green.  Run it in this folder after a
+"""Writes the setup program's pictures: setup.ico (32 x 32 and 16 x 16, 24 bits with a mask),
+the icons of the maintenance choices and of the error dialog (the same, in other colours and
+with other signs), and the banner bitmaps (256 colours): banner-tall.bmp 80 x 417 and
+banner-narrow.bmp 60 x 340 in blue, banner2-tall.bmp and banner2-narrow.bmp in green.  Run it in this folder after a
 change; the pictures are kept beside it."""
 import struct
 
@@ -33,8 +34,26 @@ def banner(width, height, tint):
     return bmp_256(width, height, pixel, palette)
 
 
-def icon_image(size):
-    """A DIB of 24 bits with its AND mask: a blue shield-like disc with a white cross."""
+def cross(x, y, c, size):
+    return abs(x - c) < size / 10 or abs(y - c) < size / 10
+
+
+def bar(x, y, c, size):
+    return abs(y - c) < size / 10
+
+
+def saltire(x, y, c, size):
+    return abs((x - c) - (y - c)) < size / 8 or abs((x - c) + (y - c)) < size / 8
+
+
+def arrow(x, y, c, size):
+    # An arrow pointing up: a shaft and a head.
+    return (abs(x - c) < size / 10 and y > c - size / 5) or (y <= c and abs(x - c) <= (y - (c - size / 3)))
+
+
+def icon_image(size, colour=(0x10, 0x40, 0xb0), glyph=cross):
+    """A DIB of 24 bits with its AND mask: a disc of the colour (blue unless given) with a white
+    glyph (a cross unless given)."""
     c = (size - 1) / 2
     xor_rows, and_rows = b'', b''
     and_stride = ((size + 31) // 32) * 4
@@ -43,15 +62,15 @@ def icon_image(size):
         bits = []
         for x in range(size):
             inside = (x - c) ** 2 + (y - c) ** 2 <= (size / 2 - 0.5) ** 2
-            cross = abs(x - c) < size / 10 or abs(y - c) < size / 10
+            mark = glyph(x, y, c, size)
             if not inside:
                 row += b'\0\0\0'
                 bits.append(1)
-            elif cross and (x - c) ** 2 + (y - c) ** 2 <= (size / 2.8) ** 2:
+            elif mark and (x - c) ** 2 + (y - c) ** 2 <= (size / 2.8) ** 2:
                 row += b'\xff\xff\xff'
                 bits.append(0)
             else:
-                row += bytes((0xb0, 0x40, 0x10))
+                row += bytes((colour[2], colour[1], colour[0]))
                 bits.append(0)
         row += b'\0' * ((4 - len(row) % 4) % 4)
         xor_rows += row
@@ -64,8 +83,8 @@ def icon_image(size):
     return header + xor_rows + and_rows
 
 
-def ico(sizes):
-    images = [icon_image(s) for s in sizes]
+def ico(sizes, colour=(0x10, 0x40, 0xb0), glyph=cross):
+    images = [icon_image(s, colour, glyph) for s in sizes]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for s, img in zip(sizes, images):
@@ -81,6 +100,12 @@ if __name__ == '__main__':
         'banner-narrow.bmp': banner(60, 340, (40, 90, 200)),
         'banner2-tall.bmp': banner(80, 417, (30, 150, 80)),
         'banner2-narrow.bmp': banner(60, 340, (30, 150, 80)),
+        # The maintenance choices and the error dialog.
+        'maint-change.ico': ico([32, 16], (0x10, 0x40, 0xb0), cross),
+        'maint-uninstall.ico': ico([32, 16], (0x90, 0x30, 0x30), bar),
+        'maint-repair.ico': ico([32, 16], (0xc0, 0x80, 0x10), saltire),
+        'maint-update.ico': ico([32, 16], (0x20, 0x90, 0x40), arrow),
+        'error-stop.ico': ico([32, 16], (0xd0, 0x10, 0x10), saltire),
     }
     for name, data in files.items():
         with open(name, 'wb') as f:
