@@ -54,6 +54,7 @@ PartRecord g_PartSetup(PART_SETUP, 0, 2);
 // The wizard pages' state: the log viewer's categories and the maintenance page's items.
 BitSet g_LogViewCategories(LOGCAT_COUNT);
 IconListItem g_MaintenanceItems[10];
+int g_nMaintenancePreselected = -1;
 
 namespace {
 

@@ -26,6 +26,7 @@ IconListItem g_ChangeItems[4];
 RebootRenameList g_RebootRenames;
 RebootDeleteList g_RebootDeletes;
 IconListItem g_MaintenanceItems[10];
+int g_nMaintenancePreselected = -1;
 SGW32P g_Setup;
 SetupProcessPro g_SetupProcess;
 DownloadManager g_DownloadManager(prgCallback);

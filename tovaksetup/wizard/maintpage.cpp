@@ -38,10 +38,9 @@ const MaintenanceChoice kChoices[] = {
     {INST_OP_REPAIR, 2358, 2359, 0, IDI_MAINT_REPAIR},
 };
 
-// The page's state: the preselected entry lives for the run, so that the page shows the same
-// choice again after the proxy settings or a check for updates.
+// The page's state for one visit (the preselected entry lives for the run, so that the page
+// shows the same choice again after the proxy settings or a check for updates).
 struct MaintenancePage {
-  int nPreselected = -1;
   int nOperation = INST_OP_UNKNOWN;
   std::unique_ptr<IconListBox> pList;
 };
@@ -99,7 +98,7 @@ std::string UpdateText(const IconListItem &item) {
 void RefreshText(HWND hDlg) {
   const IconListItem *pItem = SelectedItem();
   if (!pItem) return;
-  s_maint.nPreselected = s_maint.pList->GetCurSel();
+  g_nMaintenancePreselected = s_maint.pList->GetCurSel();
   bool bUpdate = s_maint.nOperation == INST_OP_UPDATE;
   ShowWindow(GetDlgItem(hDlg, IDC_MAINT_CHECK), bUpdate ? SW_SHOW : SW_HIDE);
   SetDlgItemTextA(hDlg, IDC_MAINT_INFO, bUpdate ? UpdateText(*pItem).c_str() : pItem->strDescription.c_str());
@@ -113,11 +112,11 @@ void ApplySelection(HWND hDlg) {
 void AddChoice(const MaintenanceChoice &choice, int nSlot) {
   int nIndex = s_maint.pList->AddItem(&g_MaintenanceItems[nSlot], choice.nCaptionId, choice.nDescriptionId, choice.nSize,
                                       choice.nIconId, (WORD)choice.nOperation, 0);
-  if (nIndex < 0 || s_maint.nPreselected != -1) return;
+  if (nIndex < 0 || g_nMaintenancePreselected != -1) return;
   int nInstalled = g_Setup.m_nOldSetupVersion;
   if ((choice.nOperation == INST_OP_CHANGE && nInstalled == SETUP_BUILD) ||
       (choice.nOperation == INST_OP_UPDATE && nInstalled < SETUP_BUILD))
-    s_maint.nPreselected = nIndex;
+    g_nMaintenancePreselected = nIndex;
 }
 
 void InitMaintenance(HWND hDlg) {
@@ -127,8 +126,8 @@ void InitMaintenance(HWND hDlg) {
   for (const MaintenanceChoice &choice : kChoices)
     if (!sg.m_MaintenanceOps.IsBitClear(choice.nOperation)) AddChoice(choice, nSlot++);
   if (nSlot == 0) AddChoice(kChoices[1], nSlot++);  // Uninstall is always possible
-  if (s_maint.nPreselected == -1 || s_maint.nPreselected >= nSlot) s_maint.nPreselected = 0;
-  SendMessageA(s_maint.pList->m_hWnd, LB_SETCURSEL, (WPARAM)s_maint.nPreselected, 0);
+  if (g_nMaintenancePreselected == -1 || g_nMaintenancePreselected >= nSlot) g_nMaintenancePreselected = 0;
+  SendMessageA(s_maint.pList->m_hWnd, LB_SETCURSEL, (WPARAM)g_nMaintenancePreselected, 0);
   ApplySelection(hDlg);
   // The proxy settings matter for the update servers only.
   if (sg.m_nDldSrc == DLDSRC_SFX || sg.m_MaintenanceOps.IsBitClear(INST_OP_UPDATE))

@@ -20,7 +20,9 @@ extern BitSet g_LogViewCategories;
 extern BitSet g_ChangeInstalled, g_ChangeSelected;
 extern BitSet g_ChangeParts;
 extern IconListItem g_ChangeItems[4];
-// Maintenance page: its choices.
+// Maintenance page: its choices, and the entry it selects when it opens (-1 at program start:
+// by the installed build), which follows the user's choice for the rest of the run.
 extern IconListItem g_MaintenanceItems[10];
+extern int g_nMaintenancePreselected;
 
 #endif
