@@ -114,6 +114,9 @@ TEST_F(GdiTest, DrawTextWrapsCalculatesAndShortens) {
   EXPECT_EQ(nHeight % tm.tmHeight, 0);
   EXPECT_EQ(rc.bottom, nHeight);
   EXPECT_LE(rc.right, 80);
+  // Ellipses cut what is drawn, never what is measured.
+  RECT low{0, 0, 80, tm.tmHeight};
+  EXPECT_EQ(DrawTextA(m_hdc, kText, -1, &low, DT_CALCRECT | DT_WORDBREAK | DT_WORD_ELLIPSIS | DT_END_ELLIPSIS), nHeight);
   // One line: its width; DT_SINGLELINE ignores the breaks.
   RECT one{0, 0, 0, 0};
   EXPECT_EQ(DrawTextA(m_hdc, "a\nb", -1, &one, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);

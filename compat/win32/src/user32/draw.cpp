@@ -207,9 +207,10 @@ int DrawTextWide(HDC hdc, std::u16string text, RECT *prc, UINT uFormat) {
     }
   }
   if (uFormat & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
-    // The last line that fits the rectangle (or the only one) gets the ellipsis.
+    // The last line that fits the rectangle (or the only one) gets the ellipsis.  Measuring
+    // (DT_CALCRECT) gives the height of every line, as the rectangle's height is what it asks.
     size_t nVisible = bSingle ? 1 : std::max<size_t>(1, size_t(std::max(1, (prc->bottom - prc->top) / std::max(1, nLine))));
-    if ((uFormat & DT_WORDBREAK) && lines.size() > nVisible) {
+    if ((uFormat & DT_WORDBREAK) && !(uFormat & DT_CALCRECT) && lines.size() > nVisible) {
       std::u16string rest;
       for (size_t i = nVisible - 1; i < lines.size(); ++i) rest += (rest.empty() ? u"" : u" ") + lines[i].text;
       lines.resize(nVisible);
