@@ -267,10 +267,10 @@ void LoadTexts() {
 
 void prgStart() {
   if (!Shown()) return;
-  // A window closed by Cancel left its thread behind: a new level opens a new window.
-  if (s_hThread && ThreadEnded()) {
-    WaitForSingleObject(s_hThread, INFINITE);
-    ReleaseThread();
+  // A window closed by Cancel leaves its thread ending: a new level opens a new window.
+  if (s_hThread && !Window()) {
+    WaitForSingleObject(s_hThread, kEndWaitMs);
+    if (ThreadEnded()) ReleaseThread();
   }
   if (!s_hThread) {
     LoadTexts();
