@@ -283,6 +283,7 @@ void prgStart() {
     g_SetupLog.Printf(LOG_DBG, LOGCAT_GENERAL, "progress thread start");
   }
   if (s_hThread) WaitUntilReady();
+  if (!Window()) g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "progress window not available");
   ++s_nNesting;
   g_SetupLog.Printf(LOG_DBG, LOGCAT_GENERAL, "progress start - %d", s_nNesting);
 }
