@@ -6,6 +6,7 @@
 #include "engine/services.h"
 #include "foundation/results.h"
 #include "foundation/secutil.h"
+#include "foundation/svcutil.h"
 #include "foundation/textutil.h"
 #include "setupprocess.h"
 #include "steps_fixture.h"
@@ -141,6 +142,20 @@ TEST_F(ServicesTest, AServiceProgramThatIsNotThePackagesIsRefused) {
   EXPECT_EQ(m_process.InstallServices(), RES_BAD_SIGNATURE);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMainKey));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUpdateKey));
+}
+
+// A package installation that must make a missing service checks its program as the
+// installation does, and ends with the error after the rest of its registration.
+TEST_F(ServicesTest, APackageInstallationRefusesAServiceProgramThatIsNotThePackages) {
+  struct PackagesInPlace : SetupProcessPro {
+    DWORD RegisterComponents() override { return 0; }
+  } process;
+  Prepare("XP");
+  WriteWindowsFile(ProgramPath("wupServ.exe"), "planted");
+  g_Setup.m_nOperation = INST_OP_UPDATE_INSTALL_PACKAGES;
+  EXPECT_EQ(process.InstallPackages(), RES_BAD_SIGNATURE);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMainKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tovak!"));
 }
 
 class DriversTest : public ServicesTest {

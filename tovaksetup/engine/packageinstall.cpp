@@ -39,9 +39,12 @@ DWORD SetupProcessWin32Tovak::InstallPackages() {
     SetupProcessWin32::ApplyAdminIni();
     WriteProductLabels();
     UpdateProductIni();
-    ReinstallServices();
+    // As in the installation: a service program that is not its package's ends the run with
+    // an error, after the rest of the registration.
+    DWORD dwServices = ReinstallServices();
     dwResult = InstallComponentExtras();
     WriteUninstallEntry();
+    if (dwServices) return dwServices;
   }
   return dwResult;
 }
