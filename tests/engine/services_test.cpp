@@ -144,6 +144,21 @@ TEST_F(ServicesTest, AServiceProgramThatIsNotThePackagesIsRefused) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUpdateKey));
 }
 
+// A running main service that does not accept the stop is left as it is: deleting it would only
+// mark it, and it would be gone after the next restart.
+TEST_F(ServicesTest, AServiceThatDoesNotStopStaysAsItIs) {
+  Prepare("XP");
+  ASSERT_EQ(m_process.InstallServices(), 0u);
+  WritePrivateProfileStringA("wupServ.exe", "options", "--refuse-stop", "C:\\WINDOWS\\tvstandin.ini");
+  ASSERT_EQ(svcStart(PRODUCT_NAME), 0u);
+  ASSERT_EQ(SetRegString(kMainKey, "Marker", "kept"), ERROR_SUCCESS);
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_TRUE(svcIsRunning(PRODUCT_NAME));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "Marker"), "kept");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "DeleteFlag"), "<none>");  // not marked to go at the restart
+  EXPECT_TRUE(SetupLogHas("Service tovak! Antivirus does not stop (0x0000041C); it stays as it is"));
+}
+
 // A package installation that must make a missing service checks its program as the
 // installation does, and ends with the error after the rest of its registration.
 TEST_F(ServicesTest, APackageInstallationRefusesAServiceProgramThatIsNotThePackages) {
