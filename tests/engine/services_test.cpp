@@ -110,6 +110,29 @@ TEST_F(ServicesTest, AnAccountOnlyWhereTheAdministratorNamesOne) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenn Software"));
 }
 
+// The update service's account from the command line ("/updsvcuser", "/updsvcpwd") counts only
+// where an administrator's file is read; the main service then stays LocalSystem.
+TEST_F(ServicesTest, TheUpdateServicesAccountFromTheCommandLine) {
+  Prepare("XP");
+  ASSERT_TRUE(W32SetUserAccount("upduser", FALSE));
+  g_Setup.m_strUpdSvcAccount = "upduser";
+  g_Setup.m_strUpdSvcPassword = "pw";
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUpdateKey, "ObjectName"), "LocalSystem");
+  EXPECT_FALSE(HasProductRight("upduser", RIGHT_TCB));
+
+  AdminIni("Reboot=No\r\n");  // read as in a run from a self-extracting folder, which then takes the switches
+  g_Setup.m_strUpdSvcAccount = "upduser";
+  g_Setup.m_strUpdSvcPassword = "pw";
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUpdateKey, "ObjectName"), "WORKSTATION\\upduser");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "ObjectName"), "LocalSystem");
+  EXPECT_TRUE(HasProductRight("upduser", RIGHT_TCB));
+  EXPECT_FALSE(HasProductRight(g_Setup.m_strSvcAccount.c_str(), RIGHT_SERVICE_LOGON));
+  m_process.UninstallServices();
+  EXPECT_FALSE(HasProductRight("upduser", RIGHT_TCB));
+}
+
 TEST_F(ServicesTest, RightsTheAccountHadBeforeStay) {
   Prepare("XP");
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
