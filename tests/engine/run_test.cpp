@@ -304,3 +304,42 @@ TEST_F(RunTest, DecliningTheRestartQuestionSavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The proxy page alone in its run: confirmed, the choice is saved with the password only in its
+// protected form and no log is written; cancelled, nothing is saved and the log tells why.
+TEST_F(RunTest, TheProxyPageOnItsOwn) {
+  InstallProduct(342);
+  std::string strScript = m_strRoot + "/script.txt";
+  const char kPassword[] = "Pa55-clear";
+  WriteHost(strScript, std::string("dialog template=257 check 5031; pick 5033 HTTP; type 5036 proxy.lan; ") +
+                           "type 5037 3128; check 5040; type 5043 bob; type 5044 " + kPassword + "; click 5052\n");
+  setenv("W32_UI_SCRIPT", strScript.c_str(), 1);
+  EXPECT_EQ(Run("/setproxy"), 0x20000001u);
+  std::string strIni = DriveC(std::string(kProgramHost) + "/Setup/setup.ini");
+  auto value = [&](const char *pszKey) {
+    char sz[512] = "";
+    GetPrivateProfileStringA("Common", pszKey, "<none>", sz, sizeof sz, strIni.c_str());
+    return std::string(sz);
+  };
+  EXPECT_EQ(value("NetAcc"), "2");
+  EXPECT_EQ(value("NetIP"), "proxy.lan");
+  EXPECT_EQ(value("NetPort"), "3128");
+  EXPECT_EQ(value("NetUser"), "bob");
+  std::string strStored = value("NetPwd");
+  EXPECT_TRUE(strStored.compare(0, 2, "p?") == 0 || strStored.compare(0, 2, "b?") == 0) << strStored;
+  EXPECT_EQ(ReadFile(strIni).find(kPassword), std::string::npos);
+  EXPECT_TRUE(Contains(Transcript(), "template=257") && Contains(Transcript(), "text=\"OK\"")) << Transcript();
+  EXPECT_FALSE(SetupLogExists());
+
+  // Cancelled: an error, so the log is written; it holds no password either.
+  WriteHost(strScript, "dialog template=257 type 5044 other-secret; click 2\n");
+  EXPECT_EQ(Run("/setproxy"), 1223u);
+  ASSERT_TRUE(SetupLogExists());
+  EXPECT_EQ(SetupLog().find("other-secret"), std::string::npos);
+  EXPECT_EQ(SetupLog().find(kPassword), std::string::npos);
+  EXPECT_EQ(value("NetIP"), "proxy.lan") << "nothing saved";
+}
+
+}  // namespace
