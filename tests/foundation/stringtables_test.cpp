@@ -1,7 +1,9 @@
 // The program's string tables in its ten UI languages: every English id in every language,
 // under the LANGIDs the program asks for, with the English text's conversions and marks, and
-// each script decoded from its own code page.
+// each script decoded from its own code page; and its dialog templates in every language.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <algorithm>
 #include <ostream>
@@ -164,7 +166,67 @@ std::string LanguageName(const ::testing::TestParamInfo<UiLanguage> &info) { ret
 
 }  // namespace
 
+// The control ids of a dialog template (DLGTEMPLATEEX, as the resource compiler writes the
+// program's DIALOGEX templates), in their order; empty when the template is missing.
+std::vector<DWORD> TemplateControlIds(UINT nTemplate, LANGID wLanguage) {
+  HRSRC hRes = FindResourceExA(Self(), RT_DIALOG, MAKEINTRESOURCEA(nTemplate), wLanguage);
+  if (!hRes) return {};
+  const BYTE *p = (const BYTE *)LockResource(LoadResource(Self(), hRes));
+  const BYTE *pStart = p;
+  auto word = [&]() { WORD w; memcpy(&w, p, 2); p += 2; return w; };
+  auto dword = [&]() { DWORD d; memcpy(&d, p, 4); p += 4; return d; };
+  auto skipText = [&]() { while (word() != 0) {} };
+  auto skipNameOrId = [&]() {
+    WORD w;
+    memcpy(&w, p, 2);
+    if (w == 0xFFFF) p += 4;
+    else skipText();
+  };
+  if (word() != 1 || word() != 0xFFFF) return {};  // not DLGTEMPLATEEX
+  dword();                                           // help id
+  dword();                                           // extended style
+  DWORD dwStyle = dword();
+  WORD nItems = word();
+  p += 8;  // x, y, cx, cy
+  skipNameOrId();  // menu
+  skipNameOrId();  // class
+  skipText();      // title
+  if (dwStyle & (DS_SETFONT | DS_SHELLFONT)) {
+    p += 6;  // point size, weight, italic, character set
+    skipText();
+  }
+  std::vector<DWORD> ids;
+  for (WORD i = 0; i < nItems; ++i) {
+    p = pStart + ((p - pStart + 3) & ~3);
+    p += 12 + 8;  // help id, extended style, style, x, y, cx, cy
+    ids.push_back(dword());
+    skipNameOrId();  // class
+    skipNameOrId();  // text
+    WORD cbExtra = word();
+    p += cbExtra;
+  }
+  return ids;
+}
+
 class StringTables : public FoundationTest {};
+
+// Every dialog template of the program exists in every language, under the LANGID of its string
+// tables, with the controls of the English one: a page that a language lacked would not show.
+TEST_F(StringTables, EveryLanguageHasEveryDialogWithTheEnglishControls) {
+  int nTemplates = 0;
+  for (UINT nTemplate = 250; nTemplate < 300; ++nTemplate) {
+    std::vector<DWORD> english = TemplateControlIds(nTemplate, kEnglish);
+    if (english.empty()) continue;
+    ++nTemplates;
+    for (const UiLanguage &lang : kLanguages)
+      EXPECT_EQ(TemplateControlIds(nTemplate, lang.wTable), english) << "dialog " << nTemplate << " " << lang.pszCode;
+  }
+  EXPECT_GE(nTemplates, 5);
+  // The reading of the templates itself: the proxy page's test button, its hidden bar.
+  std::vector<DWORD> proxy = TemplateControlIds(257, kEnglish);
+  EXPECT_NE(std::find(proxy.begin(), proxy.end(), 5046u), proxy.end());
+  EXPECT_NE(std::find(proxy.begin(), proxy.end(), 5047u), proxy.end());
+}
 
 TEST_F(StringTables, EveryLanguageHasExactlyTheEnglishIds) {
   ASSERT_GT(EnglishIds().size(), 100u);
