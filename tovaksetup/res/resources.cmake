@@ -11,7 +11,7 @@ foreach(kind IN LISTS TOVAKSETUP_RC_KINDS)
   endforeach()
 endforeach()
 # The pictures are the same in every language: one script.
-list(APPEND rc_files ${CMAKE_CURRENT_LIST_DIR}/images.rc ${CMAKE_CURRENT_LIST_DIR}/images_maint.rc)
+list(APPEND rc_files ${CMAKE_CURRENT_LIST_DIR}/images.rc)
 set(TOVAKSETUP_RC_FILES ${rc_files}
     CACHE INTERNAL "Resource scripts of the setup program")
 unset(rc_files)
