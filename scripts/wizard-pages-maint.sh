@@ -32,7 +32,7 @@ codepage() {
 }
 
 # One run of the setup program in the language on a fresh machine; "installed" gives the machine
-# an installed product of this build first.
+# an installed product of an older build first (the maintenance page then offers Update).
 walk() {
   local lang="$1" installed="$2" script="$3" args="$4"
   local machine="$WORK/m-$lang"
@@ -41,7 +41,7 @@ walk() {
   if [ "$installed" = installed ]; then
     mkdir -p "$machine/drive_c/Program Files/Brenn Software/Tovak4/Setup" \
       "$machine/drive_c/Program Files/Brenn Software/Tovak4/DATA/Log"
-    printf 'REGEDIT4\r\n\r\n[%s]\r\n"SetupVersion"=dword:00000156\r\n"Tovak4ProgramFolder"="C:\\\\Program Files\\\\Brenn Software\\\\Tovak4"\r\n' \
+    printf 'REGEDIT4\r\n\r\n[%s]\r\n"SetupVersion"=dword:00000150\r\n"Tovak4ProgramFolder"="C:\\\\Program Files\\\\Brenn Software\\\\Tovak4"\r\n' \
       "$KEY" >"$WORK/product.reg"
     "$W32/w32machine" reg import "$machine" "$WORK/product.reg" >/dev/null
     printf MZ >"$machine/drive_c/Program Files/Brenn Software/Tovak4/wupTovak.exe"
