@@ -2,11 +2,11 @@
 # The product's silent installation on Windows from a self-extracting folder that the release
 # builder made (the Windows build's setup program as its setup.exe, the Windows build's stand-ins
 # of the product's programs), the restart it asks for, and the uninstallation:
-#   - the installation ends with 0x20000000 and leaves the product's key, its files, shortcuts,
-#     file type, self-registered libraries and uninstall entry; after the restart its two
-#     services run;
+#   - the installation ends with 0x20000000, logs no error or warning, and leaves the product's
+#     key, its files, shortcuts, file type, self-registered libraries and uninstall entry; after
+#     the restart its two services run;
 #   - the uninstallation (the installed setup.ovr run as the setup-interface library runs it)
-#     ends with 0x20000000, and after the restart the files and the registry are as they were
+#     ends with 0x20000000, logs no error or warning, and after the restart the files and the registry are as they were
 #     before the installation, less what is kept on purpose and what Windows itself has but a
 #     fresh Wine prefix lacks (see KEPT_FILES and KEPT_REGISTRY).
 # Usage (in a fresh prefix, through wine-run.sh --script):
@@ -28,6 +28,14 @@ run() {
   out="$(wine "$EXITCODE" "$@" | tr -d '\r')"
   echo "$*: $out"
   code="${out#exit code: }"
+}
+# The run's log holds no error or warning (as on the layer's machine of the same Windows); it
+# goes then, so that the looks do not see it.
+clean_log() {
+  local problems
+  problems="$(tr -d '\r' <"$DRIVE_C/setup.log" | grep -E ' (ERROR|WARNING!):' || true)"
+  rm -f "$DRIVE_C/setup.log"
+  [ -z "$problems" ] || fail "the run logged problems:"$'\n'"$problems"
 }
 # Windows' restart: Wine ends every process, then boots again (the renames and deletions
 # waiting for the restart are done, the automatic services start).
@@ -73,8 +81,9 @@ run 'C:\sfx\setup.exe' /v
 restart
 look before
 
-run 'C:\sfx\setup.exe' /sfx /sfxstorage 'C:\sfx' /silent
+run 'C:\sfx\setup.exe' /sfx /sfxstorage 'C:\sfx' /silent /savelog 'C:\setup.log'
 [ "$code" = "0x20000000" ] || fail "the installation ended otherwise"
+clean_log
 PRODUCT_KEY='HKLM\Software\Brenn Software\Tovak\4.0'
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tovak!'
 PROGRAM="$DRIVE_C/Program Files/Brenn Software/Tovak4"
@@ -108,9 +117,10 @@ done
 echo "after the restart: the services run"
 
 cp "$PROGRAM/Setup/setup.ovr" "$DRIVE_C/tovak.setup"
-run 'C:\tovak.setup' /uninstall /silent
+run 'C:\tovak.setup' /uninstall /silent /savelog 'C:\setup.log'
 rm -f "$DRIVE_C/tovak.setup"
 [ "$code" = "0x20000000" ] || fail "the uninstallation ended otherwise"
+clean_log
 wine reg query "$PRODUCT_KEY" >/dev/null 2>&1 && fail "the product's key is left"
 wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1 && fail "the uninstall entry is left"
 restart
