@@ -6,7 +6,8 @@
 #     key, its files, shortcuts, file type, self-registered libraries and uninstall entry; after
 #     the restart its two services run;
 #   - the uninstallation (the installed setup.ovr run as the setup-interface library runs it)
-#     ends with 0x20000000, logs no error or warning, and after the restart the files and the registry are as they were
+#     ends with 0x20000000, logs no error or warning, stops the services, runs the mail wizard's
+#     removal, and after the restart the files and the registry are as they were
 #     before the installation, less what is kept on purpose and what Windows itself has but a
 #     fresh Wine prefix lacks (see KEPT_FILES and KEPT_REGISTRY).
 # Usage (in a fresh prefix, through wine-run.sh --script):
@@ -37,8 +38,9 @@ clean_log() {
   rm -f "$DRIVE_C/setup.log"
   [ -z "$problems" ] || fail "the run logged problems:"$'\n'"$problems"
 }
-# Windows' restart: Wine ends every process, then boots again (the renames and deletions
-# waiting for the restart are done, the automatic services start).
+# Windows' restart: Wine ends every process (the services too) and boots (the renames and
+# deletions waiting for the restart are done); the next program boots it once more, and the
+# automatic services start again.
 restart() {
   wineserver -w
   wineboot -r >/dev/null 2>&1
@@ -121,6 +123,12 @@ run 'C:\tovak.setup' /uninstall /silent /savelog 'C:\setup.log'
 rm -f "$DRIVE_C/tovak.setup"
 [ "$code" = "0x20000000" ] || fail "the uninstallation ended otherwise"
 clean_log
+# The stand-ins' record: the uninstallation stopped the services and ran the mail protection
+# wizard's removal.
+record="$(tr -d '\r' <"$DRIVE_C/windows/tvstandin.log")"
+for line in 'wupServ.exe stopped' 'qtxUpdSv.exe stopped' 'wupPopWz.exe /a-'; do
+  grep -qxF "$line" <<<"$record" || fail "the stand-ins' record lacks \"$line\""
+done
 wine reg query "$PRODUCT_KEY" >/dev/null 2>&1 && fail "the product's key is left"
 wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1 && fail "the uninstall entry is left"
 restart
