@@ -3,8 +3,8 @@
 # builder made (the Windows build's setup program as its setup.exe, the Windows build's stand-ins
 # of the product's programs), the restart it asks for, and the uninstallation:
 #   - the installation ends with 0x20000000, logs no error or warning, and leaves the product's
-#     key, its files, shortcuts, file type, self-registered libraries and uninstall entry; after
-#     the restart its two services run;
+#     key, its files, shortcuts, file type, self-registered libraries, uninstall entry and
+#     automatic services; after the restart the services run;
 #   - the uninstallation (the installed setup.ovr run as the setup-interface library runs it)
 #     ends with 0x20000000, logs no error or warning, stops the services, runs the mail wizard's
 #     removal, and after the restart the files and the registry are as they were
@@ -110,7 +110,13 @@ for f in wupTovak.exe Setup/setup.ovr Setup/instlink.dll DATA/tovak4.ini; do
 done
 (cd "$DRIVE_C" && find . -path '*/Start Menu/Programs/tovak! Antivirus/tovak! Antivirus.lnk' | grep -q .) ||
   fail "no shortcut in the start menu"
-echo "installed: key, uninstall entry, files, shortcut, file type, libraries"
+# The services start with Windows, as the local system (Wine runs them in the user's account).
+for service in 'tovak! Antivirus' qtxUpdSv; do
+  key='HKLM\System\CurrentControlSet\Services\'"$service"
+  [ "$(value "$key" Start)" = 0x2 ] && [ "$(value "$key" ObjectName)" = LocalSystem ] ||
+    fail "the service $service does not start with Windows as the local system"
+done
+echo "installed: key, uninstall entry, files, shortcut, file type, libraries, services"
 
 restart
 for service in 'tovak! Antivirus' qtxUpdSv; do
