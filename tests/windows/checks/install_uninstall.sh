@@ -119,8 +119,18 @@ done
 echo "installed: key, uninstall entry, files, shortcut, file type, libraries, services"
 
 restart
+# Wine's service manager starts the automatic services one after the other once it answers:
+# each gets a while to be running.
+running() {
+  local n
+  for n in $(seq 40); do
+    wine sc query "$1" | tr -d '\r' | grep -q 'STATE *: 4 *RUNNING' && return 0
+    sleep 0.5
+  done
+  return 1
+}
 for service in 'tovak! Antivirus' qtxUpdSv; do
-  wine sc query "$service" | tr -d '\r' | grep -q 'STATE *: 4 *RUNNING' || fail "the service $service does not run"
+  running "$service" || fail "the service $service does not run"
 done
 echo "after the restart: the services run"
 
