@@ -10,6 +10,7 @@
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
+#include "../wizard/pages.h"
 #include "steps.h"
 
 namespace {

@@ -25,8 +25,6 @@ void prgEnd(bool) {}
 void prgSetTitleId(UINT) {}
 bool prgEnableCancel(bool) { return false; }
 void prgShowWindow(bool) {}
-void dlgFinish(int *, const char *, const char *, const char *, bool) {}
-void dlgChangeComponents(int *, BitSet &, BitSet &) {}
 
 // ---- Wizard pages ----
 // Outside the wizard mode a page shows nothing and leaves its result as it is; in the wizard
@@ -43,19 +41,5 @@ void PageNotAvailable(int *pnResult, const char *pszPage) {
 }  // namespace
 
 void dlgLanguage(int *pnResult) { PageNotAvailable(pnResult, "dlgLanguage"); }
-void dlgWelcome(int *pnResult) { PageNotAvailable(pnResult, "dlgWelcome"); }
-void dlgReadme(int *pnResult) { PageNotAvailable(pnResult, "dlgReadme"); }
-void dlgLicense(int *pnResult) { PageNotAvailable(pnResult, "dlgLicense"); }
-void dlgDestination(int *pnResult, UINT, UINT, UINT) { PageNotAvailable(pnResult, "dlgDestination"); }
-// Outside the wizard mode an installation takes the Typical selection.
-void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts) {
-  if (g_Setup.m_nUiMode != UI_WIZARD) {
-    if (g_Setup.m_nOperation == INST_OP_INSTALL)
-      g_PackageManager.SelectByInstallType(components, parts, COMPFLAG_TYPICAL);
-    return;
-  }
-  PageNotAvailable(pnResult, "dlgConfiguration");
-}
-void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"); }
 void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
 void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }
