@@ -10,6 +10,8 @@
 #include "steps_fixture.h"
 #include "update/partrecord.h"
 #include "wizard/componentpages.h"
+#include "wizard/componenttree.h"
+#include "wizard/dialogs.h"
 #include "wizard/pages.h"
 #include "wizard/pagestate.h"
 
@@ -30,6 +32,14 @@ public:
   Person &Answer(const std::string &strAction) {
     m_answers.push_back(strAction);
     return *this;
+  }
+
+  // The steps no page took.
+  std::string Unused() const {
+    std::string str;
+    for (const auto &entry : m_steps)
+      for (const std::string &strSteps : entry.second) str += std::to_string(entry.first) + ": " + strSteps + "\n";
+    return str;
   }
 
   std::vector<UINT> m_shown;          // the pages, each time one opened
@@ -81,6 +91,7 @@ protected:
     StepsTest::SetUp();
     if (IsSkipped()) return;
     W32UiSetDefaultDelay(30);
+    dlgInit();
     g_Setup.m_nUiMode = UI_WIZARD;
     g_Setup.m_wLanguage = 1033;
     g_Setup.SetOperation(INST_OP_INSTALL);
@@ -88,7 +99,14 @@ protected:
     g_Setup.m_bConfirmQuit = true;
     g_PackageManager.m_SfxMissing.ClearAll();
   }
-  void ExpectNoErrors(const Person &person) { EXPECT_EQ(Joined(person.m_errors), ""); }
+  void TearDown() override {
+    dlgDone();
+    StepsTest::TearDown();
+  }
+  void ExpectNoErrors(const Person &person) {
+    EXPECT_EQ(Joined(person.m_errors), "");
+    EXPECT_EQ(person.Unused(), "") << "steps no page took";
+  }
 };
 
 // ---- Simple pages ----
@@ -113,7 +131,9 @@ TEST_F(WizardPagesTest, ReadmeAndLicenceShowTheirTexts) {
   w32ui::Handler handler([&](const W32UiWindow &w) {
     hText = GetDlgItem(w.hwnd, w.nTemplate == 259 ? 10005 : 10008);
     (w.nTemplate == 259 ? strReadme : strLicence) = w32ui::Text(hText);
-    if (w.nTemplate == 259) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w.hwnd, PAGE_BACK))) << "no Back from the read-me";
+    if (w.nTemplate == 259) {
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w.hwnd, PAGE_BACK))) << "no Back from the read-me";
+    }
     EndDialog(w.hwnd, PAGE_NEXT);
     return true;
   });
@@ -128,11 +148,11 @@ TEST_F(WizardPagesTest, DestinationTakesOnlyAFullPathOnADriveThatExists) {
   Person person;
   // Each refused folder shows its reason in the error display and keeps the page open with
   // the folder typed; the folder on an existing drive is taken, also when it does not exist.
-  person.At(252, "expect 5002 text=\"C:\\Program Files\\Brenn Software\\Tovak4\"; type 5002 \"\"; click 5052")
-      .At(252, "expect 5002 text=\"\"; expect 5002 focus=1; type 5002 \"C:foo\"; click 5052")
-      .At(252, "type 5002 \"Apps\\Tovak\"; click 5052")
-      .At(252, "type 5002 \"Z:\\Apps\"; click 5052")
-      .At(252, "expect 5002 text=\"Z:\\Apps\"; type 5002 \"C:\\New Folder\"; click 5052");
+  person.At(252, R"(expect 5002 text="C:\\Program Files\\Brenn Software\\Tovak4"; type 5002 "x"; key backspace 5002; click 5052)")
+      .At(252, R"(expect 5002 text=""; expect 5002 focus=1; type 5002 "C:foo"; click 5052)")
+      .At(252, R"(type 5002 "Apps\\Tovak"; click 5052)")
+      .At(252, R"(type 5002 "Z:\\Apps"; click 5052)")
+      .At(252, R"(expect 5002 text="Z:\\Apps"; type 5002 "C:\\New Folder"; click 5052)");
   for (int i = 0; i < 4; ++i) person.Answer("key enter");
   std::string strFolder = "C:\\Program Files\\Brenn Software\\Tovak4";
   int nPage = 0;
@@ -144,13 +164,13 @@ TEST_F(WizardPagesTest, DestinationTakesOnlyAFullPathOnADriveThatExists) {
   for (int i = 0; i < 3; ++i) EXPECT_NE(person.m_boxes[i].find("full path"), std::string::npos) << person.m_boxes[i];
   EXPECT_NE(person.m_boxes[3].find("Invalid folder"), std::string::npos) << person.m_boxes[3];
 
-  // Back hands the folder back as it was.
-  Person back;
-  back.At(252, "type 5002 \"D:\\Elsewhere\"; click 5051");
+  // Cancel hands the folder back as it was (Back is disabled on this page).
+  Person cancel;
+  cancel.At(252, R"(expect 5051 enabled=0; type 5002 "D:\\Elsewhere"; click 2)").Answer("click IDYES");
   dlgDestinationFolder(&nPage, strFolder, 2409, 2400, 2401);
-  EXPECT_EQ(nPage, PAGE_BACK);
+  EXPECT_EQ(nPage, IDCANCEL);
   EXPECT_EQ(strFolder, "C:\\New Folder");
-  ExpectNoErrors(back);
+  ExpectNoErrors(cancel);
 }
 
 TEST_F(WizardPagesTest, CancelAsksAndOnlyYesEndsThePage) {
@@ -273,7 +293,7 @@ TEST(DownloadTimeTest, Formats) {
   } cases[] = {
       {10000000, 57600, "23 m, 08 s"}, {300, 0x7FFFFFFF, "0 s"},      {59 * 4200, 33600, "59 s"},
       {3723u * 4200, 33600, "1 h, 02 m, 03s"}, {5, 0, "0 s"},
-      {4000000000u, 33600, "264 h, 33 m, 20s"},  // 32 bits would overflow
+      {4000000000u, 33600, "264 h, 33 m, 00s"},  // 32 bits would overflow
   };
   for (const Case &c : cases) {
     char sz[64];
@@ -323,7 +343,7 @@ TEST_F(ComponentPageTest, TheUiLanguageStaysAndGroupsAndUnavailableRowsDoNotTogg
   // neither a click nor space on it touches it or what depends on it (script blocking).
   g_PackageManager.m_SfxMissing.SetBit(nPro, true);
   Person person;
-  person.At(255, "pick 5010 Custom; toggle 5011 \"User interface/English language/English language extension\"; "
+  person.At(255, "pick 5010 #2; toggle 5011 \"User interface/English language/English language extension\"; "
                  "toggle 5011 \"User interface\"; pick 5011 \"Professional Edition/Professional Edition\"; "
                  "key space 5011; click 5052");
   int nPage = 0;
@@ -400,16 +420,16 @@ TEST_F(ComponentPageTest, ChangePageAddsAndRemovesButKeepsTheUiLanguage) {
 
 // ---- The pages of an installation in their order ----
 
-TEST_F(WizardPagesTest, BackThroughEveryPageAndCancelOnAny) {
+TEST_F(WizardPagesTest, BackWhereThePagesHaveItAndCancelOnAny) {
   Person person;
-  // Forward to the destination, back to the welcome page, forward again to the end.
-  person.At(251, "click 5052").At(251, "click 5052")
-      .At(259, "click 5052").At(259, "click 5051").At(259, "click 5052")
-      .At(258, "check 5021; click 5052").At(258, "click 5051").At(258, "click 5052")
-      .At(252, "click 5051").At(252, "click 5052");
+  // The read-me and destination pages have no Back; the licence page goes back to the read-me.
+  person.At(251, "click 5052")
+      .At(259, "expect 5051 enabled=0; click 5052").At(259, "click 5052")
+      .At(258, "check 5021; click 5051").At(258, "click 5052")
+      .At(252, "expect 5051 enabled=0; click 5052");
   SetupProcessPro process;
   EXPECT_EQ(process.SetupProcessWin32::AskInstall(0), 0u);
-  EXPECT_EQ(person.m_shown, (std::vector<UINT>{251, 259, 258, 252, 258, 259, 251, 259, 258, 252}));
+  EXPECT_EQ(person.m_shown, (std::vector<UINT>{251, 259, 258, 259, 258, 252}));
   ExpectNoErrors(person);
 
   // The first page by the argument, and Cancel on any page: 1223.

@@ -1,10 +1,5 @@
-<<<<<<< HEAD
-// Steps of other parts of the program that the operations call: the progress window and the
-// wizard's proxy page.
-=======
 // Steps of other parts of the program that the operations call: the progress window (the
-// wizard's progress.h) and the wizard's finish, change and proxy pages.
->>>>>>> wizfw
+// wizard's progress.h) and the wizard's proxy page.
 //
 // Until those parts are built, the stand-ins in steps_pending.cpp take their place.  They show
 // nothing and leave a page's result as it was (as every page does outside the wizard mode).

@@ -202,15 +202,15 @@ void InsertRow(HWND hTree, HTREEITEM hParent, int nRow) {
   HTREEITEM hItem = (HTREEITEM)SendMessageA(hTree, TVM_INSERTITEMA, 0, (LPARAM)&tvis);
   if (!hItem || !IsGroupRow(nRow)) return;
   for (int i = row.nFirst; i < row.nFirst + row.nChildren; ++i) InsertRow(hTree, hItem, i);
-  TreeView_Expand(hTree, hItem, TVE_EXPAND);
+  SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)hItem);
 }
 
 void FillTree() {
   HWND hTree = s_page.pTree ? s_page.pTree->m_hWnd : nullptr;
   if (!hTree) return;
-  TreeView_DeleteItem(hTree, TVI_ROOT);
+  SendMessageA(hTree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
   for (int nRow = 0; nRow < COMPONENT_TREE_ROOTS; ++nRow) InsertRow(hTree, TVI_ROOT, nRow);
-  TreeView_Select(hTree, TreeView_GetRoot(hTree), TVGN_FIRSTVISIBLE);
+  SendMessageA(hTree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, (LPARAM)TreeView_GetRoot(hTree));
 }
 
 void FillSpeeds(HWND hDlg) {

@@ -41,13 +41,15 @@ std::string UiString(UINT nId, WORD wLanguage = 0) {
   return v.data();
 }
 
-// printf of a format with %s conversions only, into a string of any length.
+// printf of a format with %s conversions only, into a string of any length (_snprintf tells
+// only that the text did not fit).
 template <typename... Args> std::string FormatText(const std::string &strFormat, Args... args) {
-  int n = _snprintf(nullptr, 0, strFormat.c_str(), args...);
-  if (n <= 0) return std::string();
-  std::vector<char> v((size_t)n + 1, '\0');
-  _snprintf(v.data(), v.size(), strFormat.c_str(), args...);
-  return v.data();
+  for (size_t cb = 4096; cb <= 1024 * 1024; cb *= 4) {
+    std::vector<char> v(cb, '\0');
+    int n = _snprintf(v.data(), cb - 1, strFormat.c_str(), args...);
+    if (n >= 0 && (size_t)n < cb - 1) return v.data();
+  }
+  return std::string();
 }
 
 // The bytes of an RCDATA resource of the UI language (empty when it is missing).
