@@ -31,6 +31,10 @@ void PageNotAvailable(int *pnResult, const char *pszPage) {
 
 }  // namespace
 
-void dlgLanguage(int *pnResult) { PageNotAvailable(pnResult, "dlgLanguage"); }
+// The language page: until it is built the UI language stays as the command line and the
+// configuration chose it, as when the page is accepted unchanged.
+void dlgLanguage(int *) {
+  if (g_Setup.m_nUiMode == UI_WIZARD) Missing("dlgLanguage");
+}
 void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
 void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }
