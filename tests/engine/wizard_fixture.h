@@ -19,6 +19,7 @@
 
 #define IDD_TEST_PAGE 900
 #define IDD_TEST_GERMAN_ONLY 901
+#define IDD_TEST_CONTROLS 902
 
 class WizardTest : public EngineTest {
 protected:

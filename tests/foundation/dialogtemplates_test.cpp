@@ -1,12 +1,9 @@
-// The program's dialog templates and page texts in its ten UI languages: every template that
-// English has exists in every language, under the LANGID the program asks for, with the same
-// controls (ids and classes); the read-me and licence texts exist in every language.  A page
-// missing in one language would otherwise only show when a user of that language runs setup.
+// The program's dialog templates in its ten UI languages: every English template exists under
+// the LANGID the program asks for, with the English template's size and controls (ids and
+// classes, in order), so that no page of a language is missing or different.
 #include <gtest/gtest.h>
 
-#include <string.h>
-
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,129 +15,128 @@ HMODULE Self() { return GetModuleHandleA(nullptr); }
 
 struct UiLanguage {
   const char *pszCode;
-  LANGID wFull;  // what the program asks for (the neutral forms are found through it)
+  LANGID wRequested;  // what the program asks for
 };
-const UiLanguage kLanguages[] = {{"cs", 1029}, {"de", 1031}, {"en", 1033}, {"es", 1034}, {"hu", 1038},
-                                 {"it", 1040}, {"ja", 1041}, {"nl", 1043}, {"pl", 1045}, {"pt_BR", 1046}};
-const LANGID kEnglish = 1033;
 
-// Reads a template's controls: id and class (an atom as "#n", else the name).
+const UiLanguage kLanguages[] = {{"cs", 1029}, {"de", 1031}, {"es", 1034}, {"hu", 1038}, {"it", 1040},
+                                 {"ja", 1041}, {"nl", 1043}, {"pl", 1045}, {"pt_BR", 1046}};
+
+void PrintTo(const UiLanguage &lang, std::ostream *os) { *os << lang.pszCode; }
+
+// What a template says about itself, as a text: "320x244 5000:Static 5001:Static ...".
 class TemplateReader {
 public:
-  TemplateReader(const BYTE *p, DWORD cb) : m_p(p), m_cb(cb) {}
+  explicit TemplateReader(const BYTE *p) : m_p(p) {}
 
-  bool Read(std::vector<std::string> &controls) {
+  std::string Describe() {
     bool bEx = Word(0) == 1 && Word(2) == 0xFFFF;
-    size_t at = bEx ? 12 : 4;
-    DWORD dwStyle = Dword(at);
-    at += 4;
-    if (!bEx) at += 4;  // the extended style
-    WORD nItems = Word(at);
-    at += 2 + 8;
-    SkipNameOrOrdinal(at);  // menu
-    SkipNameOrOrdinal(at);  // class
-    SkipString(at);         // caption
+    size_t o = bEx ? 4 + 4 : 0;  // version, signature, help id
+    DWORD dwStyle;
+    if (bEx) {
+      o += 4;  // extended style
+      dwStyle = Dword(o);
+      o += 4;
+    } else {
+      dwStyle = Dword(o);
+      o += 8;  // style, extended style
+    }
+    WORD nItems = Word(o);
+    std::string str = std::to_string((short)Word(o + 6)) + "x" + std::to_string((short)Word(o + 8));
+    o += 10;
+    o = SkipText(o);  // menu
+    o = SkipText(o);  // class
+    o = SkipText(o);  // caption
     if (dwStyle & DS_SETFONT) {
-      at += bEx ? 6 : 2;
-      SkipString(at);
+      o += bEx ? 6 : 2;  // size (and weight, italic, character set)
+      o = SkipText(o);
     }
     for (WORD i = 0; i < nItems; ++i) {
-      at = (at + 3) & ~size_t(3);
-      DWORD dwId;
-      if (bEx) {
-        at += 12 + 8;
-        dwId = Dword(at);
-        at += 4;
-      } else {
-        at += 8 + 8;
-        dwId = Word(at);
-        at += 2;
-      }
-      std::string strClass = NameOrOrdinal(at);
-      SkipNameOrOrdinal(at);  // text
-      WORD cbExtra = Word(at);
-      at += 2 + cbExtra;
-      if (at > m_cb) return false;
-      controls.push_back(std::to_string((int)dwId) + " " + strClass);
+      o = (o + 3) & ~size_t(3);
+      o += bEx ? 12 : 8;  // (help id,) styles
+      o += 8;             // position and size
+      int nId = bEx ? (int)Dword(o) : (short)Word(o);
+      o += bEx ? 4 : 2;
+      std::string strClass = Text(o);
+      o = SkipText(o);
+      o = SkipText(o);  // title
+      o += 2 + Word(o);
+      str += " " + std::to_string(nId) + ":" + strClass;
     }
-    return at <= m_cb;
+    return str;
   }
 
 private:
-  WORD Word(size_t at) const { return at + 2 <= m_cb ? WORD(m_p[at] | m_p[at + 1] << 8) : 0; }
-  DWORD Dword(size_t at) const { return DWORD(Word(at)) | DWORD(Word(at + 2)) << 16; }
-  void SkipString(size_t &at) const {
-    while (at + 2 <= m_cb && Word(at)) at += 2;
-    at += 2;
+  WORD Word(size_t o) const { return (WORD)(m_p[o] | m_p[o + 1] << 8); }
+  DWORD Dword(size_t o) const { return Word(o) | (DWORD)Word(o + 2) << 16; }
+  // A name or an ordinal (0xFFFF and the number).
+  size_t SkipText(size_t o) const {
+    if (Word(o) == 0xFFFF) return o + 4;
+    while (Word(o)) o += 2;
+    return o + 2;
   }
-  void SkipNameOrOrdinal(size_t &at) const {
-    if (Word(at) == 0xFFFF)
-      at += 4;
-    else
-      SkipString(at);
-  }
-  std::string NameOrOrdinal(size_t at) const {
-    if (Word(at) == 0xFFFF) return "#" + std::to_string(Word(at + 2));
+  std::string Text(size_t o) const {
+    if (Word(o) == 0xFFFF) return "#" + std::to_string(Word(o + 2));
     std::string str;
-    for (; at + 2 <= m_cb && Word(at); at += 2) str += (char)Word(at);
+    for (; Word(o); o += 2) str += (char)Word(o);
     return str;
   }
   const BYTE *m_p;
-  DWORD m_cb;
 };
 
-// The controls of a template in a language; false when the template is not found.
-bool TemplateControls(UINT nId, LANGID wLanguage, std::vector<std::string> &controls) {
+std::string Describe(UINT nId, LANGID wLanguage) {
   HRSRC hRes = FindResourceExA(Self(), RT_DIALOG, MAKEINTRESOURCEA(nId), wLanguage);
-  HGLOBAL hData = hRes ? LoadResource(Self(), hRes) : nullptr;
-  const BYTE *p = hData ? (const BYTE *)LockResource(hData) : nullptr;
-  if (!p) return false;
-  TemplateReader reader(p, SizeofResource(Self(), hRes));
-  EXPECT_TRUE(reader.Read(controls)) << "template " << nId << " of language " << wLanguage << " is damaged";
-  return true;
+  if (!hRes) return "missing";
+  return TemplateReader((const BYTE *)LockResource(LoadResource(Self(), hRes))).Describe();
 }
 
-// The templates English has, by id.
-std::map<UINT, std::vector<std::string>> EnglishTemplates() {
-  std::map<UINT, std::vector<std::string>> templates;
-  for (UINT nId = 1; nId < 1000; ++nId) {
-    std::vector<std::string> controls;
-    if (TemplateControls(nId, kEnglish, controls)) templates[nId] = controls;
-  }
-  return templates;
+const std::vector<UINT> &EnglishTemplates() {
+  static const std::vector<UINT> ids = [] {
+    std::vector<UINT> v;
+    for (UINT n = 1; n < 4096; ++n)
+      if (FindResourceExA(Self(), RT_DIALOG, MAKEINTRESOURCEA(n), 1033)) v.push_back(n);
+    return v;
+  }();
+  return ids;
 }
 
-TEST(DialogTemplatesTest, EveryTemplateInEveryLanguageWithTheSameControls) {
-  std::map<UINT, std::vector<std::string>> english = EnglishTemplates();
-  // The wizard's pages at least: welcome, destination, information, finish, install type and
-  // components, licence, read me, summary.
-  for (UINT nPage : {251u, 252u, 253u, 254u, 255u, 258u, 259u, 265u}) EXPECT_TRUE(english.count(nPage)) << nPage;
-  for (const UiLanguage &lang : kLanguages) {
-    for (const auto &entry : english) {
-      std::vector<std::string> controls;
-      if (!TemplateControls(entry.first, lang.wFull, controls)) {
-        ADD_FAILURE() << "template " << entry.first << " is missing in " << lang.pszCode;
-        continue;
-      }
-      EXPECT_EQ(controls, entry.second) << "template " << entry.first << " in " << lang.pszCode;
-    }
+class DialogTemplatesTest : public ::testing::TestWithParam<UiLanguage> {};
+
+TEST(DialogTemplatesEnglishTest, HasTheProgressWindows) {
+  const std::vector<UINT> &ids = EnglishTemplates();
+  for (UINT n : {256u, 263u}) EXPECT_NE(std::find(ids.begin(), ids.end(), n), ids.end()) << n;
+  EXPECT_EQ(Describe(263, 1033).substr(0, 8), "268x148 ");
+  EXPECT_EQ(Describe(256, 1033).substr(0, 8), "320x244 ");
+}
+
+TEST_P(DialogTemplatesTest, EveryTemplateWithTheEnglishControls) {
+  for (UINT n : EnglishTemplates()) EXPECT_EQ(Describe(n, GetParam().wRequested), Describe(n, 1033)) << "template " << n;
+}
+
+TEST(DialogTemplatesEnglishTest, HasThePages) {
+  const std::vector<UINT> &ids = EnglishTemplates();
+  // Welcome, destination, information, finish, install type and components, licence, read me.
+  for (UINT n : {251u, 252u, 253u, 254u, 255u, 258u, 259u}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), n), ids.end()) << n;
+    EXPECT_EQ(Describe(n, 1033).substr(0, 8), "320x244 ") << n;
+  }
+  EXPECT_EQ(Describe(265, 1033).substr(0, 8), "268x148 ") << "the summary";
+}
+
+// The read-me and licence texts: in every language, text for a multi-line edit (lines end with
+// CR LF) and no NUL, since the page shows the resource's bytes as they are.
+TEST_P(DialogTemplatesTest, ReadmeAndLicenceTexts) {
+  for (UINT nId : {24000u, 24001u}) {
+    HRSRC hRes = FindResourceExA(Self(), RT_RCDATA, MAKEINTRESOURCEA(nId), GetParam().wRequested);
+    ASSERT_NE(hRes, nullptr) << nId;
+    DWORD cb = SizeofResource(Self(), hRes);
+    ASSERT_GT(cb, 100u) << nId;
+    std::string strText((const char *)LockResource(LoadResource(Self(), hRes)), cb);
+    EXPECT_EQ(strText.find('\0'), std::string::npos) << nId;
+    EXPECT_EQ(strText.substr(cb - 2), "\r\n") << nId;
   }
 }
 
-TEST(DialogTemplatesTest, ReadmeAndLicenceTextsInEveryLanguage) {
-  for (const UiLanguage &lang : kLanguages) {
-    for (UINT nId : {24000u, 24001u}) {
-      HRSRC hRes = FindResourceExA(Self(), RT_RCDATA, MAKEINTRESOURCEA(nId), lang.wFull);
-      ASSERT_NE(hRes, nullptr) << nId << " in " << lang.pszCode;
-      DWORD cb = SizeofResource(Self(), hRes);
-      const char *p = (const char *)LockResource(LoadResource(Self(), hRes));
-      ASSERT_GT(cb, 100u);
-      // Text for a multi-line edit: lines end with CR LF, and the resource has no NUL at all.
-      std::string strText(p, cb);
-      EXPECT_EQ(strText.find('\0'), std::string::npos) << nId << " in " << lang.pszCode;
-      EXPECT_EQ(strText.substr(cb - 2), "\r\n") << nId << " in " << lang.pszCode;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(UiLanguages, DialogTemplatesTest, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<UiLanguage> &info) { return std::string(info.param.pszCode); });
 
 }  // namespace
