@@ -10,8 +10,8 @@ foreach(kind IN LISTS TOVAKSETUP_RC_KINDS)
     list(APPEND rc_files ${CMAKE_CURRENT_LIST_DIR}/${kind}_${language}.rc)
   endforeach()
 endforeach()
-# The pictures are the same in every language: one script (and one of the wizard pages').
-list(APPEND rc_files ${CMAKE_CURRENT_LIST_DIR}/images.rc ${CMAKE_CURRENT_LIST_DIR}/images_pages.rc)
+# The pictures are the same in every language: one script.
+list(APPEND rc_files ${CMAKE_CURRENT_LIST_DIR}/images.rc)
 set(TOVAKSETUP_RC_FILES ${rc_files}
     CACHE INTERNAL "Resource scripts of the setup program")
 unset(rc_files)
