@@ -442,6 +442,24 @@ TEST_F(WizardPagesTest, BackWhereThePagesHaveItAndCancelOnAny) {
   }
 }
 
+TEST_F(WizardPagesTest, DestinationChecksThroughThePage) {
+  WriteHost(DriveC("Apps/letter.txt"), "mine");
+  Person person;
+  // The Windows folder is refused and the page shows again; a folder holding files is
+  // questioned: No adds the product's folder and shows the page again, Yes takes it.
+  person.At(252, R"(type 5002 "C:\\WINDOWS\\Sub"; click 5052)")
+      .At(252, R"(type 5002 "C:\\Apps"; click 5052)")
+      .At(252, R"(expect 5002 text="C:\\Apps\\Brenn Software\\Tovak4"; type 5002 "C:\\Apps"; click 5052)");
+  person.Answer("key enter").Answer("click IDNO").Answer("click IDYES");
+  SetupProcessPro process;
+  EXPECT_EQ(process.SetupProcessWin32::AskInstall(252), 0u);
+  EXPECT_EQ(g_Setup.m_strProgramPath, "C:\\Apps");
+  ExpectNoErrors(person);
+  ASSERT_EQ(person.m_boxes.size(), 3u);
+  EXPECT_NE(person.m_boxes[0].find("You can not install to this folder"), std::string::npos) << person.m_boxes[0];
+  EXPECT_NE(person.m_boxes[1].find("Selected folder is not empty"), std::string::npos) << person.m_boxes[1];
+}
+
 TEST_F(WizardPagesTest, SilentModesPassEveryPageAsNext) {
   for (int nMode : {UI_PROGRESS, UI_SILENT, UI_VERYSILENT}) {
     g_Setup.m_nUiMode = nMode;

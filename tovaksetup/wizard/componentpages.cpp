@@ -20,6 +20,7 @@
 #include "componenttree.h"
 #include "controls.h"
 #include "dialogs.h"
+#include "pagetext.h"
 #include "pagestate.h"
 
 namespace {
@@ -71,12 +72,6 @@ struct OpenPage {
 OpenPage s_page;
 int s_nConfigType = TYPE_TYPICAL;  // the configuration page's install type, kept for the run
 int s_nChangeType = TYPE_CUSTOM;
-
-std::string UiString(UINT nId) {
-  std::vector<char> v(4096, '\0');
-  g_Setup.GetString(nId, v.data(), (int)v.size(), 0);
-  return v.data();
-}
 
 int &CurrentType() { return s_page.pKind->bChange ? s_nChangeType : s_nConfigType; }
 
@@ -167,12 +162,12 @@ void RefreshSizes(HWND hDlg) {
     char szNumber[64];
     FormatNumberInt64(LOCALE_USER_DEFAULT, 0, dwSize, nullptr, szNumber, sizeof(szNumber));
     char szLine[512];
-    _snprintf(szLine, sizeof(szLine) - 1, UiString(IDS_DOWNLOAD_SIZE).c_str(), szNumber);
+    _snprintf(szLine, sizeof(szLine) - 1, PageString(IDS_DOWNLOAD_SIZE).c_str(), szNumber);
     szLine[sizeof(szLine) - 1] = '\0';
     SetDlgItemTextA(hDlg, IDC_CFG_SIZE, szLine);
     char szTime[64];
     FormatDownloadTime(dwSize, kSpeeds[SelectedSpeed(hDlg)].dwBitsPerSecond, szTime);
-    _snprintf(szLine, sizeof(szLine) - 1, UiString(IDS_DOWNLOAD_TIME).c_str(), szTime);
+    _snprintf(szLine, sizeof(szLine) - 1, PageString(IDS_DOWNLOAD_TIME).c_str(), szTime);
     szLine[sizeof(szLine) - 1] = '\0';
     SetDlgItemTextA(hDlg, IDC_CFG_TIME, szLine);
   }
@@ -189,7 +184,7 @@ void RefreshSizes(HWND hDlg) {
 // Inserts a row under its parent with its descendants; a group is bold and opened.
 void InsertRow(HWND hTree, HTREEITEM hParent, int nRow) {
   const ComponentTreeRow &row = ComponentTree[nRow];
-  std::string strText = row.nCaption ? UiString(row.nCaption) : std::string(kProductName);
+  std::string strText = row.nCaption ? PageString(row.nCaption) : std::string(kProductName);
   if (strText.empty()) return;
   TVINSERTSTRUCTA tvis = {};
   tvis.hParent = hParent;
@@ -218,7 +213,7 @@ void FillSpeeds(HWND hDlg) {
   for (int i = kSpeedCount - 1; i >= 0; --i)
     if (kSpeeds[i].nBelow && g_Setup.m_nSpeed < kSpeeds[i].nBelow) nCurrent = i;
   for (const Speed &speed : kSpeeds) {
-    std::string strText = speed.pszText ? speed.pszText : UiString(IDS_UNLIMITED);
+    std::string strText = speed.pszText ? speed.pszText : PageString(IDS_UNLIMITED);
     SendDlgItemMessageA(hDlg, IDC_CFG_SPEED, CB_ADDSTRING, 0, (LPARAM)strText.c_str());
   }
   SendDlgItemMessageA(hDlg, IDC_CFG_SPEED, CB_SETCURSEL, (WPARAM)nCurrent, 0);

@@ -19,6 +19,7 @@
 #include "../update/partrecord.h"
 #include "componenttree.h"
 #include "dialogs.h"
+#include "pagetext.h"
 #include "pages.h"
 #include "pagestate.h"
 #include "stream.h"
@@ -34,12 +35,6 @@ const UINT IDS_SETUP_FINISHED = 2402, IDS_UPDATE_FINISHED = 2403, IDS_REPAIR_FIN
 const UINT IDS_SETUP_ERROR = 2406, IDS_UPDATE_ERROR = 2407, IDS_UNINSTALL_ERROR = 2408;
 const UINT IDS_UNINSTALLED = 2414, IDS_UPDATED = 2415;
 const WORD kEnglish = 1033;
-
-std::string UiString(UINT nId, WORD wLanguage = 0) {
-  std::vector<char> v(32768, '\0');
-  g_Setup.GetString(nId, v.data(), (int)v.size(), wLanguage);
-  return v.data();
-}
 
 // printf of a format with %s conversions only, into a string of any length (_snprintf tells
 // only that the text did not fit).
@@ -119,8 +114,8 @@ bool AcceptDestination(HWND hDlg, const char *pszFolder) {
 }
 
 void Browse(HWND hDlg) {
-  std::string strTitle = UiString(s_destTexts.nBrowseTitle).substr(0, 255);
-  std::string strText = UiString(s_destTexts.nBrowseText).substr(0, 255);
+  std::string strTitle = PageString(s_destTexts.nBrowseTitle).substr(0, 255);
+  std::string strText = PageString(s_destTexts.nBrowseText).substr(0, 255);
   char szFolder[MAX_PATH] = "";
   if (shlBrowseFolder(hDlg, strTitle.c_str(), strText.c_str(), szFolder, g_strDestination.c_str()))
     g_strDestination = szFolder;
@@ -130,7 +125,7 @@ void Browse(HWND hDlg) {
 INT_PTR CALLBACK DestinationProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     SetDlgItemTextA(hDlg, IDC_DEST_FOLDER, g_strDestination.c_str());
-    SetDlgItemTextA(hDlg, IDC_DEST_LABEL, UiString(s_destTexts.nLabel).substr(0, 255).c_str());
+    SetDlgItemTextA(hDlg, IDC_DEST_LABEL, PageString(s_destTexts.nLabel).substr(0, 255).c_str());
   } else if (msg == WM_COMMAND && IsClick(wParam, IDC_DEST_BROWSE)) {
     Browse(hDlg);
   } else if (msg == WM_COMMAND && IsClick(wParam, IDC_NEXT)) {
@@ -164,8 +159,8 @@ std::string ComponentsText() {
   ForEachTreeRow([&](int nRow) {
     const ComponentTreeRow &row = ComponentTree[nRow];
     if (row.nChildren || !row.nCaption || g_PackageManager.m_Components.IsBitClear(row.nFirst)) return;
-    strText += UiString(row.nCaption) + "\r\n";
-    g_SetupLog.Printf(LOG_NRM, LOGCAT_GENERAL, "Selected group: %s", UiString(row.nCaption, kEnglish).c_str());
+    strText += PageString(row.nCaption) + "\r\n";
+    g_SetupLog.Printf(LOG_NRM, LOGCAT_GENERAL, "Selected group: %s", PageString(row.nCaption, kEnglish).c_str());
     bAny = true;
   });
   if (!bAny) strText += std::string(kProductName) + "\r\n";
@@ -186,10 +181,10 @@ INT_PTR CALLBACK InstallInfoProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
     std::string strComponents = ComponentsText(), strRequired = Kilobytes(ullRequired), strFree = Kilobytes(ullFree);
     std::string strText;
     if (sg.m_nOperation == INST_OP_INSTALL || sg.m_nOperation == INST_OP_UNINSTALL)
-      strText = FormatText(UiString(IDS_INSTALL_INFO), strComponents.c_str(), sg.m_strProgramPath.c_str(),
+      strText = FormatText(PageString(IDS_INSTALL_INFO), strComponents.c_str(), sg.m_strProgramPath.c_str(),
                            strRequired.c_str(), strFree.c_str());
     else
-      strText = FormatText(UiString(IDS_UPDATE_INFO), PartsText().c_str(), strComponents.c_str(),
+      strText = FormatText(PageString(IDS_UPDATE_INFO), PartsText().c_str(), strComponents.c_str(),
                            sg.m_strProgramPath.c_str(), strRequired.c_str(), strFree.c_str());
     HWND hText = GetDlgItem(hDlg, IDC_INFO_TEXT);
     SetWindowTextA(hText, strText.c_str());
@@ -213,21 +208,21 @@ bool IsUpdateOperation(int nOperation) { return nOperation >= INST_OP_UPDATE && 
 
 std::string FinishTitle(int nOperation) {
   switch (nOperation) {
-  case INST_OP_UNINSTALL: return UiString(IDS_UNINSTALL_FINISHED);
-  case INST_OP_REPAIR: return UiString(IDS_REPAIR_FINISHED);
-  default: return UiString(IsUpdateOperation(nOperation) ? IDS_UPDATE_FINISHED : IDS_SETUP_FINISHED);
+  case INST_OP_UNINSTALL: return PageString(IDS_UNINSTALL_FINISHED);
+  case INST_OP_REPAIR: return PageString(IDS_REPAIR_FINISHED);
+  default: return PageString(IsUpdateOperation(nOperation) ? IDS_UPDATE_FINISHED : IDS_SETUP_FINISHED);
   }
 }
 
 std::string FinishMessage(int nOperation, bool bSuccess) {
   if (bSuccess) {
     if (s_finish.pszSuccess) return s_finish.pszSuccess;
-    if (nOperation == INST_OP_UNINSTALL) return UiString(IDS_UNINSTALLED);
-    return IsUpdateOperation(nOperation) ? UiString(IDS_UPDATED) : std::string();
+    if (nOperation == INST_OP_UNINSTALL) return PageString(IDS_UNINSTALLED);
+    return IsUpdateOperation(nOperation) ? PageString(IDS_UPDATED) : std::string();
   }
   if (s_finish.pszError) return s_finish.pszError;
-  if (nOperation == INST_OP_UNINSTALL) return UiString(IDS_UNINSTALL_ERROR);
-  return UiString(IsUpdateOperation(nOperation) ? IDS_UPDATE_ERROR : IDS_SETUP_ERROR);
+  if (nOperation == INST_OP_UNINSTALL) return PageString(IDS_UNINSTALL_ERROR);
+  return PageString(IsUpdateOperation(nOperation) ? IDS_UPDATE_ERROR : IDS_SETUP_ERROR);
 }
 
 void InitFinish(HWND hDlg) {
