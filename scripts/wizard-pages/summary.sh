@@ -1,6 +1,7 @@
-# The summary of the last update, as the product asks for it after a silent installation.
+# The summary of the last update, as the product has it written and shown at the end of an
+# update ("/stopstat"), after a silent installation.
 FLOW_BEFORE='/sfx /sfxstorage C:\sfx /silent'
-FLOW_SWITCHES='/showsummary /silent'
+FLOW_SWITCHES='/stopstat /silent'
 flow_script() {
   cat <<'SCRIPT'
 dialog template=265 click 8
