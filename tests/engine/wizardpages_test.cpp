@@ -386,14 +386,25 @@ TEST_F(ComponentPageTest, SpeedIsChosenFromTheSettingAndStoredOnNext) {
   ExpectNoErrors(person);
 }
 
-TEST_F(ComponentPageTest, FromTheSelfExtractingFolderNoDownloadLines) {
+TEST_F(ComponentPageTest, FromTheSelfExtractingFolderNoDownloadLinesAndNothingLeftBehind) {
+  const DWORD nGdi = W32LiveGdiObjects(0), nLists = W32LiveUserObjects(W32OBJ_IMAGELIST),
+              nIcons = W32LiveUserObjects(W32OBJ_ICON), nBadGdi = W32BadGdiFrees(), nBadUser = W32BadUserFrees();
   Person person;
   person.At(255, "expect 5087 visible=0; expect 5090 visible=0; expect 5089 visible=0; expect 5085 visible=0; "
-                 "expect 5010 visible=1; click 5052");
-  BitSet components(COMPONENT_COUNT), parts(PART_COUNT, true);
-  int nPage = 0;
-  dlgConfiguration(&nPage, components, parts);
+                 "expect 5010 visible=1; click 5052")
+      .At(255, "click 5052");
+  for (int i = 0; i < 2; ++i) {
+    BitSet components(COMPONENT_COUNT), parts(PART_COUNT, true);
+    int nPage = 0;
+    dlgConfiguration(&nPage, components, parts);
+  }
   ExpectNoErrors(person);
+  // The state images, the icons, the fonts and the banner of both visits are freed, once.
+  EXPECT_EQ(W32LiveUserObjects(W32OBJ_IMAGELIST), nLists);
+  EXPECT_EQ(W32LiveUserObjects(W32OBJ_ICON), nIcons);
+  EXPECT_EQ(W32LiveGdiObjects(0), nGdi);
+  EXPECT_EQ(W32BadGdiFrees(), nBadGdi);
+  EXPECT_EQ(W32BadUserFrees(), nBadUser);
 }
 
 TEST_F(ComponentPageTest, ChangePageAddsAndRemovesButKeepsTheUiLanguage) {
