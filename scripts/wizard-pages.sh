@@ -16,6 +16,7 @@
 #   FLOW_BEFORE     optional: switches of a silent run made first (an installed product)
 #   FLOW_BEFORE_PROGRAM  optional: the program of that run (default C:\sfx\setup.exe)
 #   FLOW_PROGRAM    optional: the program of the reviewed run (default C:\sfx\setup.exe)
+# may define flow_prepare, run after that first run ($machine is the machine's host folder),
 # and writes the UI script of the run to standard output in flow_script (the script's lines are
 # described in compat/win32/README.md, "The UI driver"; a window without a line of its own gets
 # the absent person's default, Enter).  $FLOW_LANGID holds the run's language.
@@ -76,7 +77,7 @@ for language in "${LANGUAGES[@]}"; do
   for flow in "${FLOWS[@]}"; do
     FLOW_SWITCHES="" FLOW_BEFORE="" FLOW_BEFORE_PROGRAM='C:\sfx\setup.exe' FLOW_PROGRAM='C:\sfx\setup.exe'
     FLOW_LANGID="${LANGIDS[$language]}"
-    unset -f flow_script
+    unset -f flow_script flow_prepare
     # shellcheck source=/dev/null
     source "$ROOT/scripts/wizard-pages/$flow.sh"
     dir="$OUT/$language/$flow"
@@ -91,6 +92,7 @@ for language in "${LANGUAGES[@]}"; do
     if [ -n "$FLOW_BEFORE" ]; then
       run_on "$machine" "$FLOW_BEFORE_PROGRAM" "setup.exe $lang_switch $FLOW_BEFORE" --ui-script /dev/null >/dev/null
     fi
+    if declare -F flow_prepare >/dev/null; then flow_prepare; fi
     flow_script >"$WORK/script-$language-$flow.txt"
     code="$(run_on "$machine" "$FLOW_PROGRAM" "setup.exe $lang_switch $FLOW_SWITCHES /savelog C:\\wizard.log" \
       --ui-script "$WORK/script-$language-$flow.txt" --ui-transcript "$dir/transcript.txt" --png-dir "$dir")"

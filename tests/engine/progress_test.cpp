@@ -141,6 +141,15 @@ TEST_F(ProgressTest, TimeAndSpeedLines) {
   prgCallback(PRG_EV_BAR2_POS, 614400, nullptr);
   EXPECT_EQ(Text(IDC_PRG_TIME), "Time: current: 00:02:00, estimated remaining: 00:01:20");
   EXPECT_EQ(Text(IDC_PRG_SPEED), "Speed: 5.00 KB/s");
+  // 1,024 bytes a second: an hour or more to go shows the time but no speed, 12 hours or more
+  // the elapsed time alone.
+  prgCallback(PRG_EV_TOTAL_BYTES, 7475200, nullptr);
+  prgCallback(PRG_EV_BAR2_POS, 122880, nullptr);
+  EXPECT_EQ(Text(IDC_PRG_TIME), "Time: current: 00:02:00, estimated remaining: 01:59:40");
+  EXPECT_EQ(Text(IDC_PRG_SPEED), "Speed: unknown");
+  prgCallback(PRG_EV_TOTAL_BYTES, 1024000000, nullptr);
+  prgCallback(PRG_EV_BAR2_POS, 122880, nullptr);
+  EXPECT_EQ(Text(IDC_PRG_TIME), "Time: current: 00:02:00, estimated remaining: unknown");
 }
 
 TEST_F(ProgressTest, OwnBarBelowARangeOf100) {

@@ -120,6 +120,17 @@ TEST_F(WizardFrameworkTest, CancelAndCloseWithoutTheQuestion) {
   page.turn = [](HWND hwnd) { W32UiRun(hwnd, "key escape"); };
   EXPECT_EQ(RunTestPage(IDD_TEST_PAGE, page), IDCANCEL);
   EXPECT_EQ(g_Setup.m_dwStatus, 1223u);
+  EXPECT_FALSE(g_Setup.m_bCancelRequested);
+  // The close box is Cancel as well.
+  g_Setup.m_dwStatus = 0;
+  page.turn = [](HWND hwnd) { W32UiRun(hwnd, "close"); };
+  EXPECT_EQ(RunTestPage(IDD_TEST_PAGE, page), IDCANCEL);
+  EXPECT_EQ(g_Setup.m_dwStatus, 1223u);
+  // While the progress window is open, the Cancel of a page is also the run's cancel request.
+  prgStart();
+  EXPECT_EQ(RunTestPage(IDD_TEST_PAGE, page), IDCANCEL);
+  EXPECT_EQ(prgCallback(PRG_EV_TEXT1, 0, nullptr), -1);
+  prgEnd(true);
 
   // Close ends with 2 as well and leaves the exit status alone.
   g_Setup.m_dwStatus = 0;

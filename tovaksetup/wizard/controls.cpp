@@ -17,11 +17,24 @@ namespace {
 const char kTitleProp[] = "tovak.title";
 const char kBannerProp[] = "tovak.banner";
 
-// The procedure a subclassing replaced, for the object kept in the window's user data.
+// The object kept in a subclassed control's user data.
 template <class T> T *ObjectOf(HWND hwnd) { return (T *)GetWindowLongPtrA(hwnd, GWLP_USERDATA); }
 
 WNDPROC Subclass(HWND hwnd, WNDPROC pfnNew) {
   return (WNDPROC)SetWindowLongPtrA(hwnd, GWLP_WNDPROC, (LONG_PTR)pfnNew);
+}
+
+// An object that subclasses a control keeps itself in the control's user data; it gives the
+// control its procedure back when it goes before the control.
+WNDPROC Attach(HWND hwnd, void *pObject, WNDPROC pfnNew) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)pObject);
+  return Subclass(hwnd, pfnNew);
+}
+
+void Detach(HWND hwnd, WNDPROC pfnPrevious) {
+  if (!hwnd || !IsWindow(hwnd)) return;
+  Subclass(hwnd, pfnPrevious);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
 }
 
 // A bold copy of a font (the stock font when the font is null).
@@ -60,17 +73,11 @@ ProgressCtl::ProgressCtl(HWND hDlg, int nId) : m_crBack(GetSysColor(COLOR_BTNFAC
   SetBarBrush();
   m_hFont = BoldFontOf(nullptr);
   m_hWnd = GetDlgItem(hDlg, nId);
-  if (m_hWnd) {
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
-    m_pfnPrevious = Subclass(m_hWnd, SubclassProc);
-  }
+  if (m_hWnd) m_pfnPrevious = Attach(m_hWnd, this, SubclassProc);
 }
 
 ProgressCtl::~ProgressCtl() {
-  if (m_hWnd && IsWindow(m_hWnd)) {
-    Subclass(m_hWnd, m_pfnPrevious);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-  }
+  Detach(m_hWnd, m_pfnPrevious);
   DeleteObject(m_hFont);
   DeleteObject(m_hPen);
   DeleteObject(m_hBarBrush);
@@ -233,18 +240,10 @@ void ProgressCtl::Paint() {
 // ---- TreeCtl ----
 
 TreeCtl::TreeCtl(HWND hDlg, int nId) : m_hWnd(GetDlgItem(hDlg, nId)) {
-  if (m_hWnd) {
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
-    m_pfnPrevious = Subclass(m_hWnd, SubclassProc);
-  }
+  if (m_hWnd) m_pfnPrevious = Attach(m_hWnd, this, SubclassProc);
 }
 
-TreeCtl::~TreeCtl() {
-  if (m_hWnd && IsWindow(m_hWnd)) {
-    Subclass(m_hWnd, m_pfnPrevious);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-  }
-}
+TreeCtl::~TreeCtl() { Detach(m_hWnd, m_pfnPrevious); }
 
 LRESULT CALLBACK TreeCtl::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TreeCtl *p = ObjectOf<TreeCtl>(hwnd);
@@ -265,21 +264,18 @@ void TreeCtl::SetCheck(HTREEITEM hItem, int nState) {
   SendMessageA(m_hWnd, TVM_SETITEMA, 0, (LPARAM)&item);
 }
 
-LPARAM TreeCtl::GetItemParam(HTREEITEM hItem) const {
+// The fields of an item that the mask names.
+static TVITEMA ItemFields(HWND hTree, HTREEITEM hItem, UINT nMask) {
   TVITEMA item = {};
-  item.mask = TVIF_HANDLE | TVIF_PARAM;
+  item.mask = TVIF_HANDLE | nMask;
   item.hItem = hItem;
-  SendMessageA(m_hWnd, TVM_GETITEMA, 0, (LPARAM)&item);
-  return item.lParam;
+  SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item);
+  return item;
 }
 
-int TreeCtl::GetChildCount(HTREEITEM hItem) const {
-  TVITEMA item = {};
-  item.mask = TVIF_HANDLE | TVIF_CHILDREN;
-  item.hItem = hItem;
-  SendMessageA(m_hWnd, TVM_GETITEMA, 0, (LPARAM)&item);
-  return item.cChildren;
-}
+LPARAM TreeCtl::GetItemParam(HTREEITEM hItem) const { return ItemFields(m_hWnd, hItem, TVIF_PARAM).lParam; }
+
+int TreeCtl::GetChildCount(HTREEITEM hItem) const { return ItemFields(m_hWnd, hItem, TVIF_CHILDREN).cChildren; }
 
 HIMAGELIST TreeCtl::SetImageList(HIMAGELIST hList, int nWhich) {
   return (HIMAGELIST)SendMessageA(m_hWnd, TVM_SETIMAGELIST, (WPARAM)nWhich, (LPARAM)hList);
@@ -307,19 +303,12 @@ BOOL TreeCtl::SelectItem(HTREEITEM hItem, UINT nCode) {
 WNDPROC IconListBox::s_pfnPrevious = nullptr;
 
 IconListBox::IconListBox(HWND hDlg, int nId) : m_hWnd(GetDlgItem(hDlg, nId)) {
-  if (m_hWnd) {
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
-    WNDPROC pfn = Subclass(m_hWnd, SubclassProc);
-    if (pfn != SubclassProc) s_pfnPrevious = pfn;
-  }
+  if (!m_hWnd) return;
+  WNDPROC pfn = Attach(m_hWnd, this, SubclassProc);
+  if (pfn != SubclassProc) s_pfnPrevious = pfn;
 }
 
-IconListBox::~IconListBox() {
-  if (m_hWnd && IsWindow(m_hWnd)) {
-    Subclass(m_hWnd, s_pfnPrevious);
-    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
-  }
-}
+IconListBox::~IconListBox() { Detach(m_hWnd, s_pfnPrevious); }
 
 int IconListBox::AddItem(IconListItem *pItem, UINT nCaptionId, UINT nDescriptionId, LONG nSize, UINT nIconId,
                          WORD wOperation, WORD wInstallType) {

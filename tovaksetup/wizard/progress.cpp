@@ -3,9 +3,6 @@
 #include <stdio.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,12 +24,10 @@ const DWORD kEndWaitMs = 3000;
 const DWORD kQuitWaitMs = 10000;
 const DWORD kCancelledStatus = 1223;
 
-// Shared by the two threads, under s_lock: the window (null when none) and whether it is ready.
-std::mutex s_lock;
-std::condition_variable s_changed;      // the window got ready, or the thread ended
-HWND s_hWnd;
-bool s_bReady;
-bool s_bThreadEnded;
+// Shared by the two threads: the window (null when none; set and cleared by the progress
+// thread), the event that tells the main thread it is ready (made before the thread starts).
+std::atomic<HWND> s_hWnd{nullptr};
+HANDLE s_hReady;
 std::atomic<DWORD> s_dwThreadId{0};     // the progress thread's id while it runs
 std::atomic<bool> s_bCancelStatus{false};  // a Cancel on the progress thread: status to set
 
@@ -54,10 +49,7 @@ std::string UiText(UINT nId, int cbMax = 1024) {
   return v.data();
 }
 
-HWND Window() {
-  std::lock_guard<std::mutex> guard(s_lock);
-  return s_hWnd;
-}
+HWND Window() { return s_hWnd; }
 
 bool Shown() { return g_Setup.m_nUiMode == UI_WIZARD || g_Setup.m_nUiMode == UI_PROGRESS; }
 
@@ -217,19 +209,14 @@ INT_PTR CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
       s_pBar1 = new ProgressCtl(hwnd, IDC_PRG_BAR1);
       s_pBar2 = new ProgressCtl(hwnd, IDC_PRG_BAR2);
-      std::lock_guard<std::mutex> guard(s_lock);
       s_hWnd = hwnd;
-      s_bReady = true;
-      s_changed.notify_all();
+      SetEvent(s_hReady);
       break;
     }
     case WM_DESTROY: {
-      {
-        // From here on the main thread's messages find no window.
-        std::lock_guard<std::mutex> guard(s_lock);
-        s_hWnd = nullptr;
-        s_bReady = false;
-      }
+      // From here on the main thread's messages find no window.
+      s_hWnd = nullptr;
+      ResetEvent(s_hReady);
       delete s_pBar1;
       delete s_pBar2;
       s_pBar1 = s_pBar2 = nullptr;
@@ -245,27 +232,22 @@ DWORD WINAPI ProgressThread(LPVOID) {
   dlgRun(g_Setup.m_nUiMode == UI_PROGRESS ? IDD_PROGRESS_SMALL : IDD_PROGRESS, nullptr, ProgressProc, 0);
   DWORD dwError = GetLastError();
   s_dwThreadId = 0;
-  std::lock_guard<std::mutex> guard(s_lock);
-  s_bThreadEnded = true;
-  s_changed.notify_all();
   return dwError;
 }
 
 // Waits for the window to be ready, at most 5 seconds, and less when the thread ends first (a
 // missing template, or a Cancel).
 void WaitUntilReady() {
-  std::unique_lock<std::mutex> guard(s_lock);
-  s_changed.wait_for(guard, std::chrono::milliseconds(kStartWaitMs), [] { return s_bReady || s_bThreadEnded; });
+  HANDLE handles[2] = {s_hReady, s_hThread};
+  WaitForMultipleObjects(2, handles, FALSE, kStartWaitMs);
 }
 
-bool ThreadEnded() {
-  std::lock_guard<std::mutex> guard(s_lock);
-  return s_bThreadEnded;
-}
+bool ThreadEnded() { return WaitForSingleObject(s_hThread, 0) == WAIT_OBJECT_0; }
 
 void ReleaseThread() {
   CloseHandle(s_hThread);
-  s_hThread = nullptr;
+  CloseHandle(s_hReady);
+  s_hThread = s_hReady = nullptr;
 }
 
 // A Cancel on the progress thread becomes the run's exit status here, on the main thread.
@@ -285,22 +267,23 @@ void LoadTexts() {
 
 void prgStart() {
   if (!Shown()) return;
-  // A window closed by Cancel left its thread behind: a new level opens a new window.
-  if (s_hThread && ThreadEnded()) {
-    WaitForSingleObject(s_hThread, INFINITE);
-    ReleaseThread();
+  // A window closed by Cancel leaves its thread ending: a new level opens a new window.
+  if (s_hThread && !Window()) {
+    WaitForSingleObject(s_hThread, kEndWaitMs);
+    if (ThreadEnded()) ReleaseThread();
   }
   if (!s_hThread) {
     LoadTexts();
-    {
-      std::lock_guard<std::mutex> guard(s_lock);
-      s_bReady = false;
-      s_bThreadEnded = false;
-    }
+    s_hReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     s_hThread = CreateThread(nullptr, 0, ProgressThread, nullptr, 0, &s_dwThreadIdMain);
+    if (!s_hThread) {
+      CloseHandle(s_hReady);
+      s_hReady = nullptr;
+    }
     g_SetupLog.Printf(LOG_DBG, LOGCAT_GENERAL, "progress thread start");
   }
   if (s_hThread) WaitUntilReady();
+  if (!Window()) g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "progress window not available");
   ++s_nNesting;
   g_SetupLog.Printf(LOG_DBG, LOGCAT_GENERAL, "progress start - %d", s_nNesting);
 }

@@ -3,7 +3,7 @@
 // The window runs on a thread of its own (dialog 256, or the small 263 in the progress-window
 // mode).  Everything here is called from the main thread, which changes the window only by
 // window messages; the window's own objects (its bars) live and die on the progress thread,
-// and the handles both threads read are kept under a lock.
+// and the window handle both threads read is an atomic that the window clears as it goes.
 #ifndef TOVAKSETUP_WIZARD_PROGRESS_H
 #define TOVAKSETUP_WIZARD_PROGRESS_H
 
