@@ -1,9 +1,5 @@
 // Steps of other parts of the program that the operations call: the progress window (the
-// wizard's progress.h) and the wizard's finish and change pages.
-//
-// Until those parts are built, the stand-ins in steps_pending.cpp take their place.  They show
-// nothing and leave a page's result as it was (as every page does outside the wizard mode).
-// Each goes when its part brings the real function.
+// wizard's progress.h; the pages are in the wizard's pages.h).
 #ifndef TOVAKSETUP_ENGINE_STEPS_H
 #define TOVAKSETUP_ENGINE_STEPS_H
 
@@ -11,10 +7,5 @@
 
 #include "../foundation/bitset.h"
 #include "../wizard/progress.h"
-
-// The finish page (null texts select the page's own) and the change page of the installed
-// components.  Page runners leave *pnResult unchanged outside the wizard mode.
-void dlgFinish(int *pnResult, const char *pszTitle, const char *pszSuccess, const char *pszError, bool bFolderButton);
-void dlgChangeComponents(int *pnResult, BitSet &components, BitSet &parts);
 
 #endif
