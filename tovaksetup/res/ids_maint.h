@@ -11,9 +11,9 @@
 #define IDD_SETUP_LOG 272
 #define IDD_LANGUAGE 273
 
-// Icons of the maintenance choices and of the error dialog.
+// Icons of the maintenance choices (Change has the change page's icon, IDI_CHANGE of
+// ids_pages.h) and of the error dialog.
 #define IDI_MAINT_UNINSTALL 138
-#define IDI_MAINT_CHANGE 139
 #define IDI_MAINT_REPAIR 140
 #define IDI_ERROR_STOP 141
 #define IDI_MAINT_UPDATE 145

@@ -10,6 +10,7 @@
 #include "../foundation/context.h"
 #include "../res/ids_core.h"
 #include "../res/ids_maint.h"
+#include "../res/ids_pages.h"
 #include "../update/packagemanager.h"
 #include "../update/partrecord.h"
 #include "../update/tables.h"
@@ -32,7 +33,7 @@ struct MaintenanceChoice {
   UINT nIconId;
 };
 const MaintenanceChoice kChoices[] = {
-    {INST_OP_CHANGE, 2360, 2361, 0, IDI_MAINT_CHANGE},
+    {INST_OP_CHANGE, 2360, 2361, 0, IDI_CHANGE},
     {INST_OP_UNINSTALL, 2356, 2357, 0, IDI_MAINT_UNINSTALL},
     {INST_OP_UPDATE, 2368, 2379, kSizeIsStringId | (LONG)IDS_UPDATE_COMPONENTS, IDI_MAINT_UPDATE},
     {INST_OP_REPAIR, 2358, 2359, 0, IDI_MAINT_REPAIR},

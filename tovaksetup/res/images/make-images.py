@@ -101,7 +101,6 @@ if __name__ == '__main__':
         'banner2-tall.bmp': banner(80, 417, (30, 150, 80)),
         'banner2-narrow.bmp': banner(60, 340, (30, 150, 80)),
         # The maintenance choices and the error dialog.
-        'maint-change.ico': ico([32, 16], (0x10, 0x40, 0xb0), cross),
         'maint-uninstall.ico': ico([32, 16], (0x90, 0x30, 0x30), bar),
         'maint-repair.ico': ico([32, 16], (0xc0, 0x80, 0x10), saltire),
         'maint-update.ico': ico([32, 16], (0x20, 0x90, 0x40), arrow),
