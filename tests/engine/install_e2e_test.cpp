@@ -481,6 +481,7 @@ TEST_P(WizardInstallTest, FromWelcomeToFinishWithTheComponentsChanged) {
   // The tree's rows by place: User interface/Skins, User interface/German language/German
   // language extension (the same in every language).
   WriteHost(m_strRoot + "/script.txt",
+            "dialog template=273 click IDOK\n"
             "dialog template=251 click 5052\n"
             "dialog template=259 expect 5051 enabled=0; click 5052\n"
             "dialog template=258 expect 5052 enabled=0; check 5021; click 5051\n"
@@ -509,8 +510,9 @@ TEST_P(WizardInstallTest, FromWelcomeToFinishWithTheComponentsChanged) {
     pages.push_back(strLine.substr(n + 9, 3));
     EXPECT_NE(strLine.find(strLang), std::string::npos) << strLine;
   }
-  EXPECT_EQ(Joined(pages), Joined({"251", "259", "258", "259", "258", "252", "255", "252", "255", "253", "255",
-                                   "253", "256", "254"}));  // 256: the progress window
+  // 273: the language choice, with the language asked for preselected; 256: the progress window.
+  EXPECT_EQ(Joined(pages), Joined({"273", "251", "259", "258", "259", "258", "252", "255", "252", "255", "253",
+                                   "255", "253", "256", "254"}));
   EXPECT_EQ(strTranscript.find("error="), std::string::npos) << strTranscript;
   EXPECT_EQ(ReadWinHost(m_strRoot + "/script.txt").find("\ndialog"), std::string::npos) << "every line taken";
 

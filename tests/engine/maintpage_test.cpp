@@ -24,11 +24,7 @@ protected:
     g_Setup.m_nDldSrc = DLDSRC_INET;
   }
   void TearDown() override {
-    ServerList &servers = g_DownloadManager.m_Servers;
-    servers.m_Sources.clear();
-    servers.m_nCurrentSource = SOURCE_NONE;
-    servers.m_strCurrentName.clear();
-    servers.SetDefaultPriorities();
+    ResetServerList();
     MaintTest::TearDown();
   }
   static std::string Selected(HWND hDlg) {
@@ -112,14 +108,20 @@ TEST_F(MaintenanceTest, TheUpdateItemTellsTheVersionsAndOnlyItOffersTheCheck) {
   dlgMaintenance(&nPage);
   EXPECT_EQ(strFirst, "Repair");
 
-  // From a self-extracting folder the proxy settings are not offered.
-  g_Setup.SetDldSrc(DLDSRC_SFX);
+  // From a self-extracting folder the proxy settings are not offered, and the page tells the
+  // folder's latest versions.
+  UseFolderSource(Release(SETUP_BUILD));
+  g_PartRzb.m_nLatestVersion = -1;
   On(IDD_MAINTENANCE, [&](HWND hDlg) {
     bProxy = Visible(hDlg, IDC_MAINT_PROXY);
+    Do(hDlg, "pick 5115 #2");  // Update
+    strText = ItemText(hDlg, IDC_MAINT_INFO);
     Do(hDlg, "click 5052");
   });
-  dlgMaintenance(&nPage);
+  EXPECT_TRUE(m_process.RunMaintenanceDialog());
   EXPECT_FALSE(bProxy);
+  EXPECT_NE(g_PartRzb.m_nLatestVersion, -1);
+  EXPECT_NE(strText.find(" - rzb: " + Version(PART_RZB, g_PartRzb.m_nLatestVersion)), std::string::npos) << strText;
 }
 
 TEST_F(MaintenanceTest, TheLoopRunsTheChosenOperationAfterTheProxyPageAndTheCheck) {

@@ -14,6 +14,7 @@
 #include "foundation/rebootops.h"
 #include "release.h"
 #include "toolkit.h"
+#include "update/downloadmanager.h"
 #include "update/packageinfo.h"
 #include "update/packagemanager.h"
 #include "update/partrecord.h"
@@ -107,6 +108,27 @@ protected:
     ASSERT_EQ(pm.LoadProdFile(), 0u);
     pm.SetPartsToInstall();
     ASSERT_EQ(pm.LoadAllPartsRzks(), 0u);
+  }
+
+  // A self-extracting run: the release's folder is the one server, the setup folder the storage.
+  void UseFolderSource(const std::string &strRelease) {
+    g_Setup.m_nDldSrc = DLDSRC_SFX;
+    ServerRecord record;
+    record.m_strUrl = toolkit::LayerPath(strRelease);
+    record.m_strName = "tmp sfx storage";
+    ServerList &servers = g_DownloadManager.m_Servers;
+    servers.SetPriorities("sfx");
+    servers.AddServer(SOURCE_SFX, record);
+    ASSERT_TRUE(servers.SelectAnyServer(false));
+  }
+
+  // The run's server list as at a run's start: no source, no current server.
+  static void ResetServerList() {
+    ServerList &servers = g_DownloadManager.m_Servers;
+    servers.m_Sources.clear();
+    servers.m_nCurrentSource = SOURCE_NONE;
+    servers.m_strCurrentName.clear();
+    servers.SetDefaultPriorities();
   }
 
   static void ResetProgramState() {

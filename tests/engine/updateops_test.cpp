@@ -12,26 +12,10 @@ class UpdateOpsTest : public ProductTest {
 protected:
   void SetUp() override { UseProduct("XP"); }
   void TearDown() override {
-    ServerList &servers = g_DownloadManager.m_Servers;
-    servers.m_Sources.clear();
-    servers.m_nCurrentSource = SOURCE_NONE;
-    servers.m_strCurrentName.clear();
-    servers.SetDefaultPriorities();
+    ResetServerList();
     g_DownloadManager.m_Client.m_Counters = TransferCounters();
     W32SetClock(W32_CLOCK_REAL, 0);
     ProductTest::TearDown();
-  }
-
-  // A self-extracting run: the release's folder is the one server, the setup folder the storage.
-  void UseFolderSource(const std::string &strRelease) {
-    g_Setup.m_nDldSrc = DLDSRC_SFX;
-    ServerRecord record;
-    record.m_strUrl = toolkit::LayerPath(strRelease);
-    record.m_strName = "tmp sfx storage";
-    ServerList &servers = g_DownloadManager.m_Servers;
-    servers.SetPriorities("sfx");
-    servers.AddServer(SOURCE_SFX, record);
-    ASSERT_TRUE(servers.SelectAnyServer(false));
   }
 
   SetupProcessPro m_process;

@@ -205,6 +205,12 @@ bool SetupProcessWin32Tovak::RunMaintenanceDialog() {
       sg.SetOperation(INST_OP_UNKNOWN);
       return false;
     }
+    // From a self-extracting folder the page tells that folder's latest versions, read before
+    // the page opens (the check's progress window would otherwise take the page's title).
+    if (sg.m_nDldSrc == DLDSRC_SFX && sg.m_nUiMode == UI_WIZARD) {
+      SetupProcess::CheckUpdate();
+      dlgSetPageTitle(PRODUCT_NAME);
+    }
     int nPage = PAGE_NEXT;
     dlgMaintenance(&nPage);
     if (nPage == PAGE_NEXT) return true;
