@@ -2,7 +2,9 @@
 // a named proxy without an address, and the connection test against the test servers (nginx
 // directly, tinyproxy with Basic authentication, dante's SOCKS v4, the fault server's 407
 // answers and stalls), with a test cancelled while the run goes on.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "../compat/net_fixture.h"
 #include "maint_fixture.h"
@@ -230,10 +232,11 @@ TEST_F(ConnectionTestTest, ACancelledTestLeavesTheRunGoingOn) {
   size_t nRequestsBefore = Servers().Requests().size();
   bool bStalled = false;
   On(IDD_PROGRESS, [&](HWND hProgress) {
-    // Cancel once the server has the request and stays silent.
-    for (int i = 0; i < 500 && !bStalled; ++i) {
+    // Cancel once the server has the request and stays silent (real time: the machine's clock
+    // is virtual here).
+    for (int i = 0; i < 1000 && !bStalled; ++i) {
       bStalled = Servers().Requests().size() > nRequestsBefore;
-      if (!bStalled) Sleep(10);
+      if (!bStalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Do(hProgress, "click IDCANCEL");
   });
