@@ -88,6 +88,8 @@
 /* Files, searches and volumes. */
 #define ERROR_BAD_LENGTH 24
 #define ERROR_REQUEST_ABORTED 1235
+#define ERROR_INVALID_ADDRESS 487
+#define ERROR_MAPPED_ALIGNMENT 1132
 
 /* Processes, modules, synchronisation objects, accounts and tokens. */
 #define ERROR_BUFFER_OVERFLOW 111
@@ -111,6 +113,7 @@
 #define ERROR_INVALID_SECURITY_DESCR 1338
 #define ERROR_ALLOTTED_SPACE_EXCEEDED 1344
 #define ERROR_BAD_DESCRIPTOR_FORMAT 1361
+#define ERROR_INTERNAL_ERROR 1359
 #define RPC_S_SERVER_UNAVAILABLE 1722
 
 /* Text, locales, environment, time, system messages and data protection. */

@@ -27,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,6 +270,13 @@ public:
     return dwBefore;
   }
 
+  pid_t Tid() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_tid;
+  }
+
+  std::atomic<bool> m_bParked{false};  // stopped for good by TerminateThread or ExitProcess
+
 private:
   std::mutex m_lock;
   std::condition_variable m_cond;
@@ -294,14 +302,81 @@ struct ThreadStart {
   std::shared_ptr<ThreadObject> pObject;
 };
 
+// The threads CreateThread started that still run: ExitProcess stops them.
+std::mutex &g_threadsLock = *new std::mutex;
+std::vector<std::shared_ptr<ThreadObject>> &g_threads = *new std::vector<std::shared_ptr<ThreadObject>>;
+
+void ForgetThread(const std::shared_ptr<ThreadObject> &p) {
+  std::lock_guard<std::mutex> lock(g_threadsLock);
+  for (size_t i = 0; i < g_threads.size(); ++i) {
+    if (g_threads[i] == p) {
+      g_threads.erase(g_threads.begin() + long(i));
+      break;
+    }
+  }
+}
+
 void *ThreadMain(void *pArg) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart *>(pArg));
   t_thread.p = start->pObject;
+  {
+    std::lock_guard<std::mutex> lock(g_threadsLock);
+    g_threads.push_back(start->pObject);
+  }
   start->pObject->Started(gettid());
   DWORD dwCode = start->pfn(start->pParam);
+  ForgetThread(start->pObject);
   t_thread.dwExitCode = dwCode;
   start->pObject->MarkExited(dwCode);
   return nullptr;
+}
+
+// ---- Stopping threads where they are ----
+// A thread is stopped by a signal whose handler never returns: it runs nothing more, and what
+// it holds stays held, as with TerminateThread on Windows.
+
+int ParkSignal() { return SIGRTMIN + 5; }
+
+void ParkHandler(int) {
+  if (ThreadObject *p = t_thread.p.get()) p->m_bParked.store(true);
+  for (;;) pause();
+}
+
+void InstallParkHandler() {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = ParkHandler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(ParkSignal(), &sa, nullptr);
+  });
+}
+
+// Stops another thread of this process and waits (a little) until it has stopped.
+void ParkThread(ThreadObject &thread, pid_t tid) {
+  InstallParkHandler();
+  if (syscall(SYS_tgkill, getpid(), tid, ParkSignal()) != 0) return;  // it is gone already
+  for (int i = 0; i < 1000 && !thread.m_bParked.load(); ++i) usleep(1000);
+}
+
+// ExitProcess: the other threads end before the libraries are told that the process detaches.
+void StopOtherThreads(DWORD dwCode) {
+  std::vector<std::shared_ptr<ThreadObject>> threads;
+  {
+    std::lock_guard<std::mutex> lock(g_threadsLock);
+    threads = g_threads;
+  }
+  pid_t self = gettid();
+  for (const std::shared_ptr<ThreadObject> &p : threads) {
+    pid_t tid = p->Tid();
+    if (tid == self || tid == 0) continue;
+    ParkThread(*p, tid);
+    p->MarkExited(dwCode);
+  }
+  if (self != getpid()) {  // the main thread too, when another thread ends the process
+    InstallParkHandler();
+    syscall(SYS_tgkill, getpid(), getpid(), ParkSignal());
+  }
 }
 
 // ---- Finding the program ----
@@ -438,7 +513,10 @@ std::shared_ptr<Token> TokenOfProcess(const std::shared_ptr<KernelObject> &pProc
 }
 
 std::shared_ptr<KernelObject> CurrentThreadObject() {
-  if (!t_thread.p) t_thread.p = std::make_shared<ThreadObject>();
+  if (!t_thread.p) {
+    t_thread.p = std::make_shared<ThreadObject>();
+    t_thread.p->Started(gettid());
+  }
   return t_thread.p;
 }
 
@@ -647,6 +725,9 @@ W32API_FN void WINAPI ExitProcess(UINT uExitCode) {
   static std::atomic<bool> s_bExiting{false};
   WriteExitRecord(uExitCode);
   if (s_bExiting.exchange(true)) _exit(int(uExitCode & 0xFF));  // again, from a destructor
+  // As on Windows: the other threads end first, then every library hears of the detach.
+  StopOtherThreads(uExitCode);
+  DetachModulesAtExit();
   exit(int(uExitCode & 0xFF));
 }
 
@@ -763,8 +844,45 @@ W32API_FN HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
 
 W32API_FN void WINAPI ExitThread(DWORD dwExitCode) {
   t_thread.dwExitCode = dwExitCode;
-  if (t_thread.p) t_thread.p->MarkExited(dwExitCode);
+  if (t_thread.p) {
+    ForgetThread(t_thread.p);
+    t_thread.p->MarkExited(dwExitCode);
+  }
   pthread_exit(nullptr);
+}
+
+W32API_FN BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode) {
+  std::shared_ptr<ThreadObject> p = ReferenceHandleAs<ThreadObject>(hThread);
+  if (!p) return WinFail(ERROR_INVALID_HANDLE);
+  if (p->ExitCode() != STILL_ACTIVE) return TRUE;
+  pid_t tid = p->Tid();
+  ForgetThread(p);
+  if (tid == gettid()) {
+    p->MarkExited(dwExitCode);
+    InstallParkHandler();
+    ParkHandler(0);
+  }
+  if (tid != 0) ParkThread(*p, tid);
+  p->MarkExited(dwExitCode);
+  return TRUE;
+}
+
+W32API_FN UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow) {
+  if (!lpCmdLine) return ERROR_FILE_NOT_FOUND;
+  ProcessStart start;
+  start.strCommandLine = lpCmdLine;
+  start.bShowWindow = true;
+  start.wShowWindow = WORD(uCmdShow);
+  PROCESS_INFORMATION pi;
+  DWORD dwError = StartProcess(start, &pi);
+  if (dwError != ERROR_SUCCESS) {
+    SetLastError(dwError);
+    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND) return UINT(dwError);
+    return dwError == ERROR_BAD_EXE_FORMAT ? UINT(ERROR_BAD_FORMAT) : 0u;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 33;
 }
 
 W32API_FN BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
