@@ -17,7 +17,7 @@ PACKAGES=(
   libcrypto++-dev zlib1g-dev libsqlite3-dev
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   clang libclang-rt-14-dev
-  xdelta3 pigz openssl coreutils python3
+  xdelta3 pigz openssl coreutils python3 liblnk-utils
   nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
   # The Windows build and its tests under Wine (32-bit Wine needs the i386 architecture).
   g++-mingw-w64-i686-posix googletest dpkg-dev wine wine32:i386

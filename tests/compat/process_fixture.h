@@ -70,11 +70,15 @@ protected:
   static std::string Quoted(const std::string &str) { return "\"" + str + "\""; }
 
   // The lines a "record" run of the child wrote.
-  std::vector<std::string> Record() const {
+  std::vector<std::string> Record() const { return Lines(ReadHost(m_strOut)); }
+
+  // The lines of a text (ended by LF or CR LF).
+  static std::vector<std::string> Lines(const std::string &strText) {
     std::vector<std::string> lines;
-    std::string strText = ReadHost(m_strOut), strLine;
+    std::string strLine;
     for (char c : strText) {
       if (c == '\n') {
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
         lines.push_back(strLine);
         strLine.clear();
       } else {

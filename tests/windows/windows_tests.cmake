@@ -19,6 +19,10 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   engine/run_test.cpp
   # The release builder's own tests: a host tool, run as a host program.
   update/release_test.cpp
+  # The shell, COM and service helpers' tests install the product's stand-ins (programs of the
+  # layer's build), run the machine tool's restart and read the layer's shutdown request.
+  foundation/shl_test.cpp
+  foundation/svc_test.cpp
 )
 
 function(tovak_windows_test_sources var)

@@ -370,20 +370,29 @@ DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const cha
   return dwResult;
 }
 
+namespace {
+
+// The whole text of a small configuration file (made when missing) without a final Ctrl-Z.
+DWORD ReadConfigText(const char *pszFile, std::string *pText) {
+  FileStream fs;
+  if (!fs.OpenReadWrite(pszFile)) return fs.GetLastErrorCode();
+  bool bRead = ReadWhole(fs, pText);
+  fs.Close();
+  if (!bRead) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!pText->empty() && BYTE(pText->back()) == kCtrlZ) pText->pop_back();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 DWORD filRemoveLines(const char *pszFile, const char *pszText) {
   std::string strNeedle = pszText ? pszText : "";
   if (strNeedle.size() > kMaxPathBuffer - 1) strNeedle.resize(kMaxPathBuffer - 1);
   if (strNeedle.empty()) return ERROR_INVALID_PARAMETER;
   CharUpperBuffA(&strNeedle[0], DWORD(strNeedle.size()));
   std::string strText;
-  {
-    FileStream fs;
-    if (!fs.OpenReadWrite(pszFile)) return fs.GetLastErrorCode();
-    bool bRead = ReadWhole(fs, &strText);
-    fs.Close();
-    if (!bRead) return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  if (!strText.empty() && BYTE(strText.back()) == kCtrlZ) strText.pop_back();
+  DWORD dwRead = ReadConfigText(pszFile, &strText);
+  if (dwRead != ERROR_SUCCESS) return dwRead;
   try {
     for (;;) {
       std::string strUpper = strText;
@@ -437,4 +446,79 @@ DWORD filDeleteAtRestartNow(const char *pszPath) {
   UINT nWin = GetWindowsDirectoryA(szWindows, sizeof(szWindows));
   if (nWin == 0 || nWin >= sizeof(szWindows)) return GetLastError();
   return filInsertSectionLine(JoinPath(std::string(szWindows), "WININIT.INI").c_str(), "[rename]", strLine.c_str());
+}
+
+namespace {
+
+// The version functions of "version.dll", looked up when needed.
+typedef DWORD(WINAPI *GetFileVersionInfoSizeProc)(LPCSTR, LPDWORD);
+typedef BOOL(WINAPI *GetFileVersionInfoProc)(LPCSTR, DWORD, DWORD, LPVOID);
+typedef BOOL(WINAPI *VerQueryValueProc)(LPCVOID, LPCSTR, LPVOID *, PUINT);
+
+// The fixed part of a version resource (its root block "\").
+struct FixedFileInfo {
+  DWORD dwSignature, dwStrucVersion;
+  DWORD dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS;
+  DWORD dwFileFlagsMask, dwFileFlags, dwFileOS, dwFileType, dwFileSubtype, dwFileDateMS, dwFileDateLS;
+};
+
+}  // namespace
+
+DWORD filGetVersion(const char *pszPath, bool bFileVersion, DWORD *pdwHigh, DWORD *pdwLow) {
+  HMODULE hVersion = LoadLibraryA("version.dll");
+  if (!hVersion) return GetLastError();
+  auto pfnSize = (GetFileVersionInfoSizeProc)GetProcAddress(hVersion, "GetFileVersionInfoSizeA");
+  auto pfnInfo = (GetFileVersionInfoProc)GetProcAddress(hVersion, "GetFileVersionInfoA");
+  auto pfnQuery = (VerQueryValueProc)GetProcAddress(hVersion, "VerQueryValueA");
+  DWORD dwResult = ERROR_SUCCESS;
+  DWORD dwHandle = 0, cbInfo = 0;
+  if (!pfnSize || !pfnInfo || !pfnQuery) {
+    dwResult = ERROR_PROC_NOT_FOUND;
+  } else if ((cbInfo = pfnSize(pszPath, &dwHandle)) == 0) {
+    dwResult = GetLastError();
+  } else {
+    BYTE *pBlock = (BYTE *)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cbInfo + 16);
+    FixedFileInfo *pFixed = nullptr;
+    UINT cbFixed = 0;
+    if (!pBlock) {
+      dwResult = ERROR_NOT_ENOUGH_MEMORY;
+    } else if (!pfnInfo(pszPath, dwHandle, cbInfo + 16, pBlock) ||
+               !pfnQuery(pBlock, "\\", (LPVOID *)&pFixed, &cbFixed) || cbFixed < sizeof(FixedFileInfo)) {
+      dwResult = GetLastError() ? GetLastError() : DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    } else {
+      if (pdwHigh) *pdwHigh = bFileVersion ? pFixed->dwFileVersionMS : pFixed->dwProductVersionMS;
+      if (pdwLow) *pdwLow = bFileVersion ? pFixed->dwFileVersionLS : pFixed->dwProductVersionLS;
+    }
+    if (pBlock) HeapFree(GetProcessHeap(), 0, pBlock);
+  }
+  FreeLibrary(hVersion);
+  return dwResult;
+}
+
+DWORD filAddDeviceLine(const char *pszConfigFile, const char *pszDriverFolder, const char *pszDriverName) {
+  filRemoveLines(pszConfigFile, pszDriverName);
+  std::string strDriver = JoinPath(std::string(pszDriverFolder ? pszDriverFolder : ""), pszDriverName);
+  if (GetFileAttributesA(strDriver.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
+  std::string strText;
+  DWORD dwRead = ReadConfigText(pszConfigFile, &strText);
+  if (dwRead != ERROR_SUCCESS) return dwRead;
+  // A line that names the driver is there already (the first 32,767 bytes are searched).
+  std::string strUpper = strText.substr(0, 32767), strName = pszDriverName ? pszDriverName : "";
+  if (!strUpper.empty()) CharUpperBuffA(&strUpper[0], DWORD(strUpper.size()));
+  if (!strName.empty()) CharUpperBuffA(&strName[0], DWORD(strName.size()));
+  if (!strName.empty() && FindText(strUpper, strName) != std::string::npos) return 0;
+
+  char szShort[kMaxPathBuffer];
+  DWORD n = GetShortPathNameA(strDriver.c_str(), szShort, sizeof(szShort));
+  std::string strPath = n && n < sizeof(szShort) ? std::string(szShort) : strDriver;
+  if (!strText.empty() && strText.back() == '\n') {
+    strText.pop_back();
+    if (!strText.empty() && strText.back() == '\r') strText.pop_back();
+  }
+  strText += "\r\ndevice=" + strPath + "\r\n";
+  FileStream fs;
+  if (!fs.Create(pszConfigFile)) return fs.GetLastErrorCode();
+  DWORD dwResult = WriteWhole(fs, strText);
+  fs.Close();
+  return dwResult;
 }

@@ -67,5 +67,13 @@ bool filSameDigest(const char *pszFileA, const char *pszFileB);
 // Windows 9x's WININIT.INI), at once: for deletions that come after the run's own list was handed
 // over.  Returns a Windows error code.
 DWORD filDeleteAtRestartNow(const char *pszPath);
+// A file's fixed version from its version resource: with bFileVersion the file version, else
+// the product version, as high and low 32-bit words (either out may be null).  Returns a Windows
+// error code (the system's for a missing file or one without a version resource).
+DWORD filGetVersion(const char *pszPath, bool bFileVersion, DWORD *pdwHigh, DWORD *pdwLow);
+// Makes "device=<short path of the driver>" the last line of a DOS configuration file (once:
+// other lines that name the driver go first).  2 when the driver is missing.  Returns a Windows
+// error code.
+DWORD filAddDeviceLine(const char *pszConfigFile, const char *pszDriverFolder, const char *pszDriverName);
 
 #endif

@@ -239,13 +239,16 @@ DWORD secSetAccountRight(const char *pszAccount, const WCHAR *pwszRight, bool bA
   return dwResult;
 }
 
-DWORD secEnablePrivilege(const char *pszPrivilege) {
+namespace {
+
+// Enables or disables one privilege of the process token.
+DWORD SetPrivilegeState(const char *pszPrivilege, bool bEnable) {
   if (!IsWindowsNT()) return 0;
   HANDLE hToken;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken)) return GetLastError();
   TOKEN_PRIVILEGES tp;
   tp.PrivilegeCount = 1;
-  tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  tp.Privileges[0].Attributes = bEnable ? SE_PRIVILEGE_ENABLED : 0;
   DWORD dwResult = ERROR_SUCCESS;
   if (!LookupPrivilegeValueA(nullptr, pszPrivilege, &tp.Privileges[0].Luid))
     dwResult = GetLastError();
@@ -254,6 +257,12 @@ DWORD secEnablePrivilege(const char *pszPrivilege) {
   CloseHandle(hToken);
   return dwResult;
 }
+
+}  // namespace
+
+DWORD secEnablePrivilege(const char *pszPrivilege) { return SetPrivilegeState(pszPrivilege, true); }
+
+DWORD secDisablePrivilege(const char *pszPrivilege) { return SetPrivilegeState(pszPrivilege, false); }
 
 bool secGetAccountSid(const char *pszSystem, const char *pszAccount, PSID *ppSid) {
   DWORD dwError = LookUpAccountSid(pszSystem, pszAccount, ppSid);

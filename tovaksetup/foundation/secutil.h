@@ -30,6 +30,8 @@ DWORD secSetAccountRight(const char *pszAccount, const WCHAR *pwszRight, bool bA
 // Enables a privilege in the process token; 0 also when the account does not hold it (the
 // system then reports that not all privileges were assigned).  Returns a Windows error code.
 DWORD secEnablePrivilege(const char *pszPrivilege);
+// Disables it again.  Returns a Windows error code.
+DWORD secDisablePrivilege(const char *pszPrivilege);
 // The account's security identifier, allocated from the process heap (the caller frees it with
 // HeapFree); false (and the lookup's error as the last error) when it cannot be found.
 bool secGetAccountSid(const char *pszSystem, const char *pszAccount, PSID *ppSid);

@@ -11,6 +11,7 @@
 #include "helperenv.h"
 #include "secutil.h"
 #include "setuplog.h"
+#include "svcutil.h"
 #include "tempstorage.h"
 #include "textutil.h"
 
@@ -119,4 +120,10 @@ DWORD sysLogEnvironment() {
 DWORD sysUninitCom() {
   CoUninitialize();
   return 0;
+}
+
+void sysRestartWindows() {
+  char szMessage[512] = "";
+  g_Setup.GetString(2818, szMessage, sizeof(szMessage));
+  sysRestartWindowsWith(szMessage, DWORD(g_Setup.m_nRebootTimeout));
 }

@@ -180,4 +180,39 @@ W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
    beyond what its Windows version has ("exports.ini" in the machine folder). */
 W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent);
 
+/* ---- Services and the restart ----
+   The service control manager keeps its entries in HKLM\SYSTEM\CurrentControlSet\Services and
+   the services' states in "services/" of the machine folder; service processes run for real. */
+/* Ends the machine's services as a shutdown does: those that accept it get the shutdown
+   control and a while to stop, then every service process is ended; entries marked for deletion
+   go.  (The machine tool's restart does this first.) */
+W32API_FN void W32ShutdownServices(void);
+/* Starts the drivers and services that start with the system (boot, system and automatic
+   start), as the system's start does; each that fails is reported.  Returns how many failed. */
+typedef void (*W32ServiceFailureProc)(const char *pszService, DWORD dwError, void *pContext);
+W32API_FN DWORD W32StartBootServices(W32ServiceFailureProc pfnFailure, void *pContext);
+
+/* The request of a program to shut the machine down or restart it (ExitWindowsEx,
+   InitiateSystemShutdownA), kept in "shutdown.ini" until the machine tool's restart. */
+typedef struct W32ShutdownRequest {
+  char szCaller[32];     /* "ExitWindowsEx" or "InitiateSystemShutdownA" */
+  DWORD dwFlags;         /* ExitWindowsEx's flags */
+  BOOL bReboot;          /* a restart (else a shutdown or, with ExitWindowsEx, a logoff) */
+  BOOL bForce;
+  DWORD dwTimeout;       /* seconds of the shutdown notice */
+  DWORD dwProcessId;
+  char szUser[64];       /* the account that asked */
+  char szMessage[512];   /* the notice's message */
+} W32ShutdownRequest;
+W32API_FN BOOL W32GetShutdownRequest(W32ShutdownRequest *pRequest);
+W32API_FN BOOL W32ClearShutdownRequest(void);
+/* What Windows starts when it has started and a user logs on: on Windows 9x the programs of
+   "RunServicesOnce" and "RunServices" (HKEY_LOCAL_MACHINE), then for the logon the programs of
+   "RunOnce" of HKEY_LOCAL_MACHINE and of HKEY_CURRENT_USER, each value taken off its list before
+   its program runs and waited for.  Each program is reported with its exit code (STILL_ACTIVE for
+   one not waited for) or the error of its start.  Returns how many could not be started. */
+typedef void (*W32StartupProc)(const char *pszList, const char *pszName, const char *pszCommand, DWORD dwError,
+                               DWORD dwExitCode, void *pContext);
+W32API_FN DWORD W32RunStartupPrograms(W32StartupProc pfnReport, void *pContext);
+
 #endif

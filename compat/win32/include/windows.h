@@ -99,6 +99,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #include "rpc.h"
 #include "wincrypt.h"
 #include "ole2.h"
+#include "winsvc.h"
 #endif
 
 #endif

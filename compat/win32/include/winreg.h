@@ -161,4 +161,12 @@ W32API_FN LSTATUS WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION Secur
 #define RegLoadKey RegLoadKeyA
 #define RegUnLoadKey RegUnLoadKeyA
 
+
+/* A shutdown or restart of the machine after a notice of dwTimeout seconds (Windows NT; the
+   shutdown privilege enabled), recorded by the machine and carried out by the machine tool's
+   restart; ERROR_SHUTDOWN_IN_PROGRESS while one waits.  AbortSystemShutdownA takes it back. */
+W32API_FN BOOL WINAPI InitiateSystemShutdownA(LPSTR lpMachineName, LPSTR lpMessage, DWORD dwTimeout,
+                                              BOOL bForceAppsClosed, BOOL bRebootAfterShutdown);
+W32API_FN BOOL WINAPI AbortSystemShutdownA(LPSTR lpMachineName);
+
 #endif

@@ -238,4 +238,23 @@ W32API_FN int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA *lpMsgBoxParams);
 #define MessageBoxEx MessageBoxExA
 #define MessageBoxIndirect MessageBoxIndirectA
 
+
+/* Logging off, shutting down and restarting: the request is recorded by the machine and carried
+   out by the machine tool's restart.  On Windows NT the caller needs the shutdown privilege
+   enabled for all but a logoff (ERROR_PRIVILEGE_NOT_HELD). */
+#define EWX_LOGOFF 0x00000000
+#define EWX_SHUTDOWN 0x00000001
+#define EWX_REBOOT 0x00000002
+#define EWX_FORCE 0x00000004
+#define EWX_POWEROFF 0x00000008
+#define EWX_FORCEIFHUNG 0x00000010
+W32API_FN BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+
+
+/* Messages to windows and their captions. */
+W32API_FN LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+W32API_FN BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+#define SendMessage SendMessageA
+#define SetWindowText SetWindowTextA
+
 #endif

@@ -10,7 +10,10 @@
 //   w32machine reg import <folder> FILE
 //   w32machine pending <folder>
 //   w32machine restart <folder>
+//   w32machine services <folder>
 #include <w32layer.h>
+#include <windows.h>
+#include <winsvc.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -37,7 +40,8 @@ const char kUsage[] =
     "       w32machine reg export <folder> [KEY] [--output FILE]\n"
     "       w32machine reg import <folder> FILE\n"
     "       w32machine pending <folder>     renames and deletions waiting for the restart\n"
-    "       w32machine restart <folder>     the simulated restart: carries them out\n";
+    "       w32machine restart <folder>     the simulated restart: carries them out\n"
+    "       w32machine services <folder>    the services and drivers with their states\n";
 
 int Fail(const std::string &strMessage) {
   fprintf(stderr, "w32machine: %s\n", strMessage.c_str());
@@ -285,6 +289,93 @@ int Pending(int argc, char **argv, bool bRestart) {
   return 0;
 }
 
+// The restart's steps around the renames and deletions.
+void PrintShutdownRequest() {
+  W32ShutdownRequest r;
+  if (!W32GetShutdownRequest(&r)) return;
+  printf("%s  %s requested by %s (process %u)", r.bReboot ? "restart " : "shutdown", r.szCaller, r.szUser,
+         r.dwProcessId);
+  if (r.dwTimeout) printf(", notice of %u s", r.dwTimeout);
+  if (r.szMessage[0]) printf(": \"%s\"", r.szMessage);
+  printf("\n");
+}
+
+void PrintServiceFailure(const char *pszService, DWORD dwError, void *) {
+  printf("service %s: not started, error %u\n", pszService, dwError);
+}
+
+void PrintStartupProgram(const char *pszList, const char *pszName, const char *pszCommand, DWORD dwError,
+                         DWORD dwExitCode, void *) {
+  printf("startup %s\\%s: %s", pszList, pszName, pszCommand);
+  if (dwError) printf(": not started, error %u\n", dwError);
+  else if (dwExitCode == STILL_ACTIVE) printf(": started\n");
+  else printf(": exit code 0x%08X\n", dwExitCode);
+}
+
+// restart: the request is shown and cleared, the services end, the renames and deletions are
+// carried out, the services that start with the system start and the logon's programs run.
+int Restart(int argc, char **argv) {
+  if (argc != 3) return Fail(std::string(argv[1]) + ": one machine folder is needed\n" + kUsage);
+  if (!UseMachine(argv[2])) return Fail(std::string("'") + argv[2] + "' holds no machine (no profile.ini)");
+  PrintShutdownRequest();
+  W32ClearShutdownRequest();
+  W32ShutdownServices();
+  int nResult = Pending(argc, argv, true);
+  if (nResult) return nResult;
+  W32StartBootServices(PrintServiceFailure, nullptr);
+  W32RunStartupPrograms(PrintStartupProgram, nullptr);
+  return 0;
+}
+
+const char *StateName(DWORD dwState) {
+  static const char *const kNames[] = {"?", "stopped", "start pending", "stop pending", "running",
+                                       "continue pending", "pause pending", "paused"};
+  return dwState < 8 ? kNames[dwState] : "?";
+}
+
+// services: one line per service or driver: name, state, start type, account, display name.
+int Services(int argc, char **argv) {
+  if (argc != 3) return Fail("services: one machine folder is needed\n" + std::string(kUsage));
+  if (!UseMachine(argv[2])) return Fail(std::string("'") + argv[2] + "' holds no machine (no profile.ini)");
+  SC_HANDLE hManager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+  if (!hManager) return Fail("no service manager on this machine (error " + std::to_string(GetLastError()) + ")");
+  std::vector<BYTE> buffer(256 * 1024);
+  DWORD cbNeeded = 0, nCount = 0, nResume = 0;
+  EnumServicesStatusA(hManager, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, (ENUM_SERVICE_STATUSA *)buffer.data(),
+                      DWORD(buffer.size()), &cbNeeded, &nCount, &nResume);
+  const auto *pEntries = (const ENUM_SERVICE_STATUSA *)buffer.data();
+  static const char *const kStarts[] = {"boot", "system", "auto", "demand", "disabled"};
+  for (DWORD i = 0; i < nCount; ++i) {
+    const ENUM_SERVICE_STATUSA &e = pEntries[i];
+    std::string strStart = "?", strAccount;
+    bool bMarked = false;
+    if (SC_HANDLE h = OpenServiceA(hManager, e.lpServiceName, SERVICE_QUERY_CONFIG)) {
+      std::vector<BYTE> config(8192);
+      DWORD cb = 0;
+      if (QueryServiceConfigA(h, (QUERY_SERVICE_CONFIGA *)config.data(), DWORD(config.size()), &cb)) {
+        const auto *c = (const QUERY_SERVICE_CONFIGA *)config.data();
+        if (c->dwStartType < 5) strStart = kStarts[c->dwStartType];
+        strAccount = c->lpServiceStartName ? c->lpServiceStartName : "";
+      }
+      CloseServiceHandle(h);
+    }
+    // Windows keeps the mark in the entry's "DeleteFlag".
+    HKEY hKey;
+    std::string strKey = std::string("SYSTEM\\CurrentControlSet\\Services\\") + e.lpServiceName;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+      DWORD dwFlag = 0, cb = sizeof dwFlag;
+      bMarked = RegQueryValueExA(hKey, "DeleteFlag", nullptr, nullptr, (BYTE *)&dwFlag, &cb) == ERROR_SUCCESS && dwFlag;
+      RegCloseKey(hKey);
+    }
+    bool bDriver = (e.ServiceStatus.dwServiceType & SERVICE_DRIVER) != 0;
+    printf("%-20s %-8s %-14s %-9s %-24s %s%s\n", e.lpServiceName, bDriver ? "driver" : "service",
+           StateName(e.ServiceStatus.dwCurrentState), strStart.c_str(), bDriver ? "-" : strAccount.c_str(),
+           e.lpDisplayName, bMarked ? "  (marked for deletion)" : "");
+  }
+  CloseServiceHandle(hManager);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -293,6 +384,9 @@ int main(int argc, char **argv) {
   if (strCmd == "create") return Create(argc, argv);
   if (strCmd == "show") return Show(argc, argv);
   if (strCmd == "reg") return Reg(argc, argv);
+  if (strCmd == "restart") return Restart(argc, argv);
+  if (strCmd == "services") return Services(argc, argv);
+  if (strCmd == "pending" && argc == 3 && UseMachine(argv[2])) PrintShutdownRequest();
   if (strCmd == "pending" || strCmd == "restart") return Pending(argc, argv, strCmd == "restart");
   if (strCmd == "profiles" && argc == 2) {
     W32Profile p;

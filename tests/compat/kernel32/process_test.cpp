@@ -240,3 +240,38 @@ TEST_F(ProcessTest, CurrentProcessPseudoHandles) {
 }
 
 }  // namespace
+
+TEST_F(ProcessTest, InheritableFileHandlesAndStandardHandlesReachTheChild) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE hInherited = CreateFileA("C:\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  HANDLE hOwn = CreateFileA("C:\\own.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(hInherited, INVALID_HANDLE_VALUE);
+  ASSERT_NE(hOwn, INVALID_HANDLE_VALUE);
+  auto run = [&](const std::string &strArgs, BOOL bInherit, HANDLE hStdOut) {
+    std::string strLine = Quoted(W32_TEST_CHILD) + " " + strArgs;
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    if (hStdOut) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = hStdOut;
+    }
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, bInherit, 0, nullptr, nullptr, &si, &pi)) return DWORD(~0u);
+    return Finish(pi);
+  };
+  char szHandle[32];
+  snprintf(szHandle, sizeof szHandle, "%zx", (size_t)(uintptr_t)hInherited);
+  EXPECT_EQ(run(std::string("writehandle ") + szHandle + " from-child", TRUE, nullptr), 0u);
+  EXPECT_EQ(run(std::string("writehandle ") + szHandle + " again", FALSE, nullptr), DWORD(ERROR_INVALID_HANDLE));
+  snprintf(szHandle, sizeof szHandle, "%zx", (size_t)(uintptr_t)hOwn);
+  EXPECT_EQ(run(std::string("writehandle ") + szHandle + " not-mine", TRUE, nullptr), DWORD(ERROR_INVALID_HANDLE));
+  // The handle shares its position with the child's.
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(hInherited, "+parent", 7, &n, nullptr));
+  EXPECT_EQ(run("echo to-stdout", TRUE, hInherited), 0u);
+  CloseHandle(hInherited);
+  CloseHandle(hOwn);
+  EXPECT_EQ(ReadHost(DriveC("shared.txt")), "from-child+parentto-stdout");
+  EXPECT_EQ(ReadHost(DriveC("own.txt")), "");
+}

@@ -7,6 +7,8 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
+//   echo TXT            writes TXT to its standard output
 #include <windows.h>
 
 #include <stdio.h>
@@ -58,7 +60,8 @@ int Record(const char *pszCmdLine) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep"};
+  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep",
+                                          "writehandle", "echo"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -83,6 +86,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     HANDLE h = OpenEventA(SYNCHRONIZE, FALSE, w[1].c_str());
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
+  }
+  if (w[0] == "writehandle" && w.size() == 3) {
+    HANDLE h = (HANDLE)(uintptr_t)strtoull(w[1].c_str(), nullptr, 16);
+    DWORD n = 0;
+    return WriteFile(h, w[2].data(), DWORD(w[2].size()), &n, nullptr) ? 0 : int(GetLastError());
+  }
+  if (w[0] == "echo" && w.size() == 2) {
+    fputs(w[1].c_str(), stdout);
+    return 0;
   }
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);

@@ -93,6 +93,11 @@ DWORD SetKeyDescriptor(HKEY hKey, SECURITY_INFORMATION nInfo, const Descriptor &
 bool KeyChainGrants(const std::vector<KeyLevel> &chain, bool bHive, ACCESS_MASK access);
 
 }  // namespace sec
+
+// Does the local security policy grant the account (its SID text) the right or privilege
+// (security_lsa.cpp)?
+bool AccountHoldsRight(const std::string &strSid, const char *pszRight);
+
 }  // namespace w32
 
 #endif

@@ -142,6 +142,15 @@ bool SidText(PSID pSid, std::string *pOut) {
 
 }  // namespace
 
+bool AccountHoldsRight(const std::string &strSid, const char *pszRight) {
+  Grants g = ReadGrants();
+  auto it = g.find(strSid);
+  if (it == g.end()) return false;
+  for (const std::string &strName : it->second)
+    if (strcasecmp(strName.c_str(), pszRight) == 0) return true;
+  return false;
+}
+
 }  // namespace w32
 
 using namespace w32;

@@ -7,6 +7,7 @@
 #include "handles.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,9 +53,42 @@ std::shared_ptr<KernelObject> TakeHandle(HANDLE h) {
 
 bool IsPseudoHandle(HANDLE h) { return h == CurrentProcessPseudoHandle() || h == CurrentThreadPseudoHandle(); }
 
+// The handles a process inherited come into its table before any other.
+void AdoptOnce() {
+  static std::once_flag s_once;
+  std::call_once(s_once, AdoptInheritedHandles);
+}
+
 }  // namespace
 
+bool InsertHandleAt(HANDLE h, std::shared_ptr<KernelObject> pObject, DWORD dwAccess, bool bInherit) {
+  size_t i;
+  if (!SlotIndex(h, &i) || i > 0xFFFFF) return false;
+  std::lock_guard<std::mutex> lock(g_tableLock);
+  while (g_slots.size() <= i) {
+    g_free.insert(g_free.begin(), g_slots.size());
+    g_slots.emplace_back();
+  }
+  if (g_slots[i].pObject) return false;
+  g_free.erase(std::remove(g_free.begin(), g_free.end(), i), g_free.end());
+  g_slots[i].pObject = std::move(pObject);
+  g_slots[i].dwAccess = dwAccess;
+  g_slots[i].bInherit = bInherit;
+  return true;
+}
+
+std::vector<HandleEntry> InheritableHandles() {
+  AdoptOnce();
+  std::vector<HandleEntry> entries;
+  std::lock_guard<std::mutex> lock(g_tableLock);
+  for (size_t i = 0; i < g_slots.size(); ++i)
+    if (g_slots[i].pObject && g_slots[i].bInherit)
+      entries.push_back({(HANDLE)(uintptr_t)((i + 1) * 4), g_slots[i].pObject, g_slots[i].dwAccess});
+  return entries;
+}
+
 HANDLE InsertHandle(std::shared_ptr<KernelObject> pObject, DWORD dwAccess, bool bInherit) {
+  AdoptOnce();
   std::lock_guard<std::mutex> lock(g_tableLock);
   size_t i;
   if (!g_free.empty()) {
@@ -76,6 +110,7 @@ std::shared_ptr<KernelObject> ReferenceHandle(HANDLE h, DWORD *pAccess) {
     if (pAccess) *pAccess = 0x001FFFFF;  // PROCESS_ALL_ACCESS, THREAD_ALL_ACCESS and more
     return h == CurrentProcessPseudoHandle() ? CurrentProcessObject() : CurrentThreadObject();
   }
+  AdoptOnce();
   size_t i;
   if (!SlotIndex(h, &i)) return nullptr;
   std::lock_guard<std::mutex> lock(g_tableLock);

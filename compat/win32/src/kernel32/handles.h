@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 #include <memory>
+#include <vector>
 
 namespace w32 {
 
@@ -45,6 +46,20 @@ template <class T>
 std::shared_ptr<T> ReferenceHandleAs(HANDLE hHandle, DWORD *pAccess = nullptr) {
   return std::dynamic_pointer_cast<T>(ReferenceHandle(hHandle, pAccess));
 }
+
+// The inheritable handles of the table (for a child that inherits them).
+struct HandleEntry {
+  HANDLE h;
+  std::shared_ptr<KernelObject> pObject;
+  DWORD dwAccess;
+};
+std::vector<HandleEntry> InheritableHandles();
+// Puts an object at a given handle value (a handle this process inherited); false when the value
+// is taken or no handle value.
+bool InsertHandleAt(HANDLE h, std::shared_ptr<KernelObject> pObject, DWORD dwAccess, bool bInherit);
+// Takes the handles this process inherited into its table (kernel32/process.cpp); runs once,
+// before the table is first used.
+void AdoptInheritedHandles();
 
 // Tells the waits of this process that the state of an object changed.
 void WakeWaiters();

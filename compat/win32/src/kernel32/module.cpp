@@ -103,6 +103,7 @@ const Export kExports[] = {
     {"kernel32.dll", "GetProductInfo", {kNone, kNone}},
     {"advapi32.dll", "InitiateSystemShutdownA", {kNone, kNT4}},
     {"advapi32.dll", "InitiateSystemShutdownExA", {kNone, kXP}},
+    {"advapi32.dll", "AbortSystemShutdownA", {kNone, kNT4}},
     {"advapi32.dll", "GetNamedSecurityInfoA", {kNone, kNT4}},
     {"advapi32.dll", "SetNamedSecurityInfoA", {kNone, kNT4}},
     {"advapi32.dll", "SetEntriesInAclA", {kNone, kNT4}},

@@ -1,7 +1,6 @@
 // What the simulated Windows reports about itself: version, processor, names, folders and the
 // screen, all from the machine's profile.
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "environ.h"
 #include "errors.h"
@@ -46,10 +45,6 @@ void FillSystemInfo(LPSYSTEM_INFO p, bool bNative) {
   p->wProcessorLevel = 6;
   p->wProcessorRevision = 0x0F0B;
 }
-
-// The COM initialisation of a thread.
-thread_local int t_nComInits = 0;
-thread_local DWORD t_dwComModel = 0;
 
 }  // namespace
 
@@ -177,25 +172,6 @@ W32API_FN int WINAPI GetSystemMetrics(int nIndex) {
     case SM_CMONITORS: case SM_SAMEDISPLAYFORMAT: return bMultiMonitorAware ? 1 : 0;
     default: return 0;
   }
-}
-
-W32API_FN HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
-  if (pvReserved) return E_INVALIDARG;
-  DWORD dwModel = dwCoInit & COINIT_APARTMENTTHREADED;
-  if (t_nComInits > 0) {
-    if (dwModel != t_dwComModel) return RPC_E_CHANGED_MODE;
-    ++t_nComInits;
-    return S_FALSE;
-  }
-  t_dwComModel = dwModel;
-  t_nComInits = 1;
-  return S_OK;
-}
-
-W32API_FN HRESULT WINAPI CoInitialize(LPVOID pvReserved) { return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED); }
-
-W32API_FN void WINAPI CoUninitialize(void) {
-  if (t_nComInits > 0) --t_nComInits;
 }
 
 W32API_FN void WINAPI InitCommonControls(void) {}

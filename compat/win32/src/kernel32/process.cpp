@@ -12,6 +12,7 @@
 #include "environ.h"
 #include "errors.h"
 #include "files.h"
+#include "fileio.h"
 #include "handles.h"
 #include "machine/machine.h"
 #include "module.h"
@@ -45,6 +46,7 @@ namespace {
 struct Startup {
   bool bCommandLine = false;
   std::string strCommandLine;
+  std::string strInherited;  // the handles the parent passed on (W32_INHERIT)
   std::string strRecord;   // where the exit code goes
   bool bShow = false;
   WORD wShow = 0;
@@ -71,6 +73,7 @@ __attribute__((constructor)) void CaptureStartup() {
   std::string strShow = TakeEnv("W32_SHOW", &s.bShow);
   s.wShow = WORD(strtoul(strShow.c_str(), nullptr, 10));
   s.strDesktop = TakeEnv("W32_DESKTOP");
+  s.strInherited = TakeEnv("W32_INHERIT");
 }
 
 void WriteExitRecord(DWORD dwCode) {
@@ -470,9 +473,17 @@ bool EnvName(const std::string &strEntry, const char *pszName) {
 // The child's host environment: its Windows environment (the given block, or this process's) as
 // the environment area hands it on, and what the child's layer takes at start.
 std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord) {
-  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW", "W32_DESKTOP",
-                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE"};
-  std::vector<std::string> env = ChildHostEnvironment(start.bEnvironment ? start.strEnvironment.c_str() : nullptr);
+  static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW",    "W32_DESKTOP",
+                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE", "W32_SERVICE",
+                                         "W32_SERVICE_ARGS", "W32_INHERIT"};
+  std::vector<std::string> env;
+  if (start.bFreshEnvironment) {
+    // Only the host's own variables: the child's layer makes the Windows environment anew.
+    for (char **pp = environ; *pp; ++pp)
+      if (strncmp(*pp, "W32ENV_", 7) != 0 && !EnvName(*pp, "W32_ENV_BLOCK")) env.push_back(*pp);
+  } else {
+    env = ChildHostEnvironment(start.bEnvironment ? start.strEnvironment.c_str() : nullptr);
+  }
   for (size_t i = env.size(); i-- > 0;) {
     for (const char *psz : kHandOff) {
       if (EnvName(env[i], psz)) {
@@ -481,6 +492,7 @@ std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token
       }
     }
   }
+  for (const std::string &str : start.handOff) env.push_back(str);
   env.push_back("W32_MACHINE=" + MachineRoot());
   for (const std::string &str : IdentityEnvironment(token)) env.push_back(str);
   env.push_back("W32_CMDLINE=" + start.strCommandLine);
@@ -590,6 +602,67 @@ std::vector<std::string> SplitArguments(const char *psz) {
   return args;
 }
 
+namespace {
+
+// A file handle the child inherits: its descriptors keep their numbers across the exec.
+struct InheritedFile {
+  HANDLE h;
+  std::shared_ptr<FileObject> pFile;
+  DWORD dwAccess;
+};
+
+std::vector<InheritedFile> FilesToInherit(const ProcessStart &start) {
+  std::vector<InheritedFile> files;
+  if (!start.bInheritHandles) return files;
+  for (const HandleEntry &e : InheritableHandles())
+    if (auto pFile = std::dynamic_pointer_cast<FileObject>(e.pObject)) files.push_back({e.h, pFile, e.dwAccess});
+  return files;
+}
+
+// "handle:fd:share-token:access:drive:host path" per file, separated by newlines.
+std::string InheritanceText(const std::vector<InheritedFile> &files) {
+  std::string str;
+  for (const InheritedFile &f : files) {
+    char sz[96];
+    snprintf(sz, sizeof sz, "%zx:%d:%d:%x:%d:", (size_t)(uintptr_t)f.h, f.pFile->fd, f.pFile->nShareToken,
+             f.dwAccess, int(f.pFile->cDrive));
+    str += sz + f.pFile->strHost + "\n";
+  }
+  return str;
+}
+
+// The descriptor of a standard handle the child gets (-1: none).
+int StdDescriptor(HANDLE h) {
+  std::shared_ptr<FileObject> pFile = ReferenceHandleAs<FileObject>(h);
+  return pFile ? pFile->fd : -1;
+}
+
+}  // namespace
+
+void AdoptInheritedHandles() {
+  const std::string &strText = TheStartup().strInherited;
+  for (size_t nAt = 0; nAt < strText.size();) {
+    size_t nEnd = strText.find('\n', nAt);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    std::string strLine = strText.substr(nAt, nEnd - nAt);
+    nAt = nEnd + 1;
+    size_t uHandle = 0;
+    int nFd = -1, nShare = -1, nDrive = 0, nUsed = 0;
+    unsigned int uAccess = 0;
+    if (sscanf(strLine.c_str(), "%zx:%d:%d:%x:%d:%n", &uHandle, &nFd, &nShare, &uAccess, &nDrive, &nUsed) < 5 ||
+        nFd < 0 || fcntl(nFd, F_GETFD) < 0)
+      continue;
+    auto pFile = std::make_shared<FileObject>();
+    pFile->fd = nFd;
+    pFile->nShareToken = nShare >= 0 && fcntl(nShare, F_GETFD) >= 0 ? nShare : -1;
+    pFile->cDrive = char(nDrive);
+    pFile->strHost = strLine.substr(size_t(nUsed));
+    fcntl(nFd, F_SETFD, FD_CLOEXEC);
+    if (pFile->nShareToken >= 0) fcntl(pFile->nShareToken, F_SETFD, FD_CLOEXEC);
+    InsertHandleAt((HANDLE)(uintptr_t)uHandle, pFile, uAccess, true);
+  }
+}
+
 DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   SweepOrphans();
   Found program;
@@ -612,6 +685,16 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   std::string strRecord = NewRecordPath();
   unlink(strRecord.c_str());
   std::vector<std::string> env = ChildEnvironment(start, *pToken, strRecord);
+  const std::vector<InheritedFile> inherited = FilesToInherit(start);
+  if (!inherited.empty()) env.push_back("W32_INHERIT=" + InheritanceText(inherited));
+  std::vector<int> keepOpen;
+  for (const InheritedFile &f : inherited) {
+    keepOpen.push_back(f.pFile->fd);
+    if (f.pFile->nShareToken >= 0) keepOpen.push_back(f.pFile->nShareToken);
+  }
+  int stdFds[3] = {-1, -1, -1};
+  if (start.bInheritHandles && start.bStdHandles)
+    for (int i = 0; i < 3; ++i) stdFds[i] = StdDescriptor(start.hStd[i]);
   std::vector<std::string> args = SplitArguments(start.strCommandLine.c_str());
   args[0] = program.strHost;
   std::vector<char *> argv, envp;
@@ -624,6 +707,24 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   sigset_t noSignals;
   sigemptyset(&noSignals);
 
+  int nInput = -1, nOutput = -1;
+  if (!start.strOutputFile.empty()) {
+    nInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    nOutput = open(start.strOutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (nInput < 0 || nOutput < 0) {
+      DWORD dwOpenError = WinErrorFromHost(errno);
+      if (nInput >= 0) close(nInput);
+      if (nOutput >= 0) close(nOutput);
+      return dwOpenError;
+    }
+  }
+  struct Closer {
+    int *p1, *p2;
+    ~Closer() {
+      if (*p1 >= 0) close(*p1);
+      if (*p2 >= 0) close(*p2);
+    }
+  } closeStdio{&nInput, &nOutput};
   int errPipe[2], gate[2] = {-1, -1};
   if (pipe2(errPipe, O_CLOEXEC) != 0) return WinErrorFromHost(errno);
   if (start.bSuspended && pipe2(gate, O_CLOEXEC) != 0) {
@@ -645,6 +746,14 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
       if (n != 1) _exit(1);  // closed without a resume
       close(gate[0]);
     }
+    if (!nError && nOutput >= 0) {
+      dup2(nInput, 0);
+      dup2(nOutput, 1);
+      dup2(nOutput, 2);
+    }
+    for (int fd : keepOpen) fcntl(fd, F_SETFD, 0);  // inherited handles stay open across the exec
+    for (int i = 0; i < 3; ++i)
+      if (stdFds[i] >= 0) dup2(stdFds[i], i);
     if (!nError) {
       if (start.bDetached) setsid();
       sigprocmask(SIG_SETMASK, &noSignals, nullptr);
@@ -714,6 +823,11 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
         start.strEnvironment += std::string(p) + '\0';
     }
   }
+  start.bInheritHandles = bInheritHandles != FALSE;
+  start.bStdHandles = (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) != 0;
+  start.hStd[0] = lpStartupInfo->hStdInput;
+  start.hStd[1] = lpStartupInfo->hStdOutput;
+  start.hStd[2] = lpStartupInfo->hStdError;
   start.pszDesktop = lpStartupInfo->lpDesktop;
   start.bShowWindow = (lpStartupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0;
   start.wShowWindow = lpStartupInfo->wShowWindow;

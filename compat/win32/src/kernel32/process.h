@@ -32,6 +32,12 @@ struct ProcessStart {
   const char *pszDesktop = nullptr;
   bool bShowWindow = false;
   WORD wShowWindow = 0;
+  std::vector<std::string> handOff;  // further "NAME=value" entries the child's layer takes at start
+  bool bFreshEnvironment = false;    // the child's environment is made anew for its account (services)
+  std::string strOutputFile;         // host file for standard output and error, input from nowhere
+  bool bInheritHandles = false;      // the child gets the inheritable handles (files) at their values
+  bool bStdHandles = false;          // with bInheritHandles: hStd* become its standard input, output, error
+  HANDLE hStd[3] = {nullptr, nullptr, nullptr};
 };
 
 // The token of a process handle's object (this process, or a child it started); null otherwise.
