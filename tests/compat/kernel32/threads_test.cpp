@@ -14,6 +14,14 @@ std::atomic<int> g_nInside{0};
 
 DWORD WINAPI TryTheSection(LPVOID) { return TryEnterCriticalSection(&g_cs) ? 1 : 0; }
 
+std::atomic<bool> g_bSpin{true};
+
+DWORD WINAPI ComputeForEver(LPVOID) {
+  while (g_bSpin.load()) {
+  }
+  return 0;
+}
+
 DWORD WINAPI HoldTheSectionForEver(LPVOID pReady) {
   EnterCriticalSection(&g_cs);
   SetEvent(static_cast<HANDLE>(pReady));
@@ -70,6 +78,12 @@ TEST_F(ProcessTest, TerminateThreadStopsItWhereItIs) {
   CloseHandle(hReady);
   EXPECT_FALSE(TerminateThread(nullptr, 1));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  // A thread that only computes reaches no wait: it is stopped where it is.
+  h = CreateThread(nullptr, 0, ComputeForEver, nullptr, 0, nullptr);
+  ASSERT_TRUE(TerminateThread(h, 44));
+  ASSERT_TRUE(GetExitCodeThread(h, &dwCode));
+  EXPECT_EQ(dwCode, 44u);
+  CloseHandle(h);
 }
 
 TEST_F(ProcessTest, WinExecStartsTheCommandLine) {

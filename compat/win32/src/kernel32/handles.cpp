@@ -6,6 +6,7 @@
 // are looked at again at short intervals.
 #include "handles.h"
 #include "errors.h"
+#include "process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +143,10 @@ DWORD WaitOnObjects(const std::vector<std::shared_ptr<KernelObject>> &objects, b
   std::chrono::microseconds pollInterval(250);
   DWORD dwResult = WAIT_TIMEOUT;
   for (;;) {
+    if (StopPending()) {  // a thread stopped while it waits ends here, holding nothing
+      for (size_t i = 0; i < n; ++i) objects[i]->EndWait(&slots[i]);
+      StopPoint();
+    }
     uint64_t nSeen;
     {
       std::lock_guard<std::mutex> lock(g_waitLock);

@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 
@@ -278,7 +279,9 @@ public:
     return m_tid;
   }
 
-  std::atomic<bool> m_bParked{false};  // stopped for good by TerminateThread or ExitProcess
+  std::atomic<bool> m_bStopRequested{false};  // by TerminateThread or ExitProcess
+  std::atomic<bool> m_bStopAnywhere{false};   // it reached no stop point in time
+  std::atomic<bool> m_bParked{false};         // stopped for good
 
 private:
   std::mutex m_lock;
@@ -334,15 +337,37 @@ void *ThreadMain(void *pArg) {
   return nullptr;
 }
 
-// ---- Stopping threads where they are ----
-// A thread is stopped by a signal whose handler never returns: it runs nothing more, and what
-// it holds stays held, as with TerminateThread on Windows.
+// ---- Stopping threads ----
+// TerminateThread and ExitProcess stop a thread where it holds nothing of the layer's: at a stop
+// point of a wait (outside its locks) or in a pause, which a signal interrupts; what the thread
+// holds of its own (critical sections, mutexes) stays held, as on Windows.  A thread that reaches
+// no such point soon (it computes) is stopped wherever it is, as Windows stops it.
+
+thread_local volatile sig_atomic_t t_bPausing = 0;  // in a pause: nothing held
+std::atomic<pid_t> g_exitingTid{0};                  // the thread that ends the process
+std::atomic<bool> g_bStopAnywhere{false};            // the process's end stops every thread as it is
+std::atomic<bool> g_bMainParked{false};
 
 int ParkSignal() { return SIGRTMIN + 5; }
 
-void ParkHandler(int) {
+bool StopRequested() {
+  pid_t exiting = g_exitingTid.load();
+  if (exiting && exiting != gettid()) return true;
+  ThreadObject *p = t_thread.p.get();
+  return p && p->m_bStopRequested.load();
+}
+
+[[noreturn]] void ParkHere() {
   if (ThreadObject *p = t_thread.p.get()) p->m_bParked.store(true);
+  if (gettid() == getpid()) g_bMainParked.store(true);
   for (;;) pause();
+}
+
+void ParkHandler(int) {
+  if (!StopRequested()) return;
+  ThreadObject *p = t_thread.p.get();
+  if (t_bPausing || g_bStopAnywhere.load() || (p && p->m_bStopAnywhere.load())) ParkHere();
+  // Otherwise the interrupted wait reaches its stop point.
 }
 
 void InstallParkHandler() {
@@ -355,32 +380,75 @@ void InstallParkHandler() {
   });
 }
 
-// Stops another thread of this process and waits (a little) until it has stopped.
-void ParkThread(ThreadObject &thread, pid_t tid) {
+void Interrupt(pid_t tid) {
   InstallParkHandler();
-  if (syscall(SYS_tgkill, getpid(), tid, ParkSignal()) != 0) return;  // it is gone already
-  for (int i = 0; i < 1000 && !thread.m_bParked.load(); ++i) usleep(1000);
+  syscall(SYS_tgkill, getpid(), tid, ParkSignal());
+}
+
+bool WaitParked(const std::function<bool()> &parked, int nMs) {
+  for (int i = 0; i < nMs && !parked(); ++i) usleep(1000);
+  return parked();
+}
+
+// Stops another thread of this process: at its next stop point, else where it is.
+void StopThread(ThreadObject &thread, pid_t tid) {
+  thread.m_bStopRequested.store(true);
+  WakeWaiters();
+  Interrupt(tid);
+  if (WaitParked([&] { return thread.m_bParked.load(); }, 200)) return;
+  thread.m_bStopAnywhere.store(true);
+  Interrupt(tid);
+  WaitParked([&] { return thread.m_bParked.load(); }, 1000);
 }
 
 // ExitProcess: the other threads end before the libraries are told that the process detaches.
 void StopOtherThreads(DWORD dwCode) {
+  pid_t self = gettid();
+  g_exitingTid.store(self);
   std::vector<std::shared_ptr<ThreadObject>> threads;
   {
     std::lock_guard<std::mutex> lock(g_threadsLock);
-    threads = g_threads;
+    for (const std::shared_ptr<ThreadObject> &p : g_threads)
+      if (p->Tid() != self && p->Tid() != 0) threads.push_back(p);
   }
-  pid_t self = gettid();
-  for (const std::shared_ptr<ThreadObject> &p : threads) {
-    pid_t tid = p->Tid();
-    if (tid == self || tid == 0) continue;
-    ParkThread(*p, tid);
-    p->MarkExited(dwCode);
+  bool bMain = self != getpid();
+  WakeWaiters();
+  for (const std::shared_ptr<ThreadObject> &p : threads) Interrupt(p->Tid());
+  if (bMain) Interrupt(getpid());
+  auto allParked = [&] {
+    for (const std::shared_ptr<ThreadObject> &p : threads)
+      if (!p->m_bParked.load()) return false;
+    return !bMain || g_bMainParked.load();
+  };
+  if (!WaitParked(allParked, 1000)) {
+    g_bStopAnywhere.store(true);
+    for (const std::shared_ptr<ThreadObject> &p : threads)
+      if (!p->m_bParked.load()) Interrupt(p->Tid());
+    if (bMain && !g_bMainParked.load()) Interrupt(getpid());
+    WaitParked(allParked, 1000);
   }
-  if (self != getpid()) {  // the main thread too, when another thread ends the process
-    InstallParkHandler();
-    syscall(SYS_tgkill, getpid(), getpid(), ParkSignal());
-  }
+  for (const std::shared_ptr<ThreadObject> &p : threads) p->MarkExited(dwCode);
 }
+
+}  // namespace
+
+void StopPoint() {
+  if (StopRequested()) ParkHere();
+}
+
+bool StopPending() { return StopRequested(); }
+
+StopSafely::StopSafely() {
+  StopPoint();
+  t_bPausing = 1;
+}
+
+StopSafely::~StopSafely() {
+  t_bPausing = 0;
+  StopPoint();
+}
+
+namespace {
 
 // ---- Finding the program ----
 
@@ -973,10 +1041,9 @@ W32API_FN BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode) {
   ForgetThread(p);
   if (tid == gettid()) {
     p->MarkExited(dwExitCode);
-    InstallParkHandler();
-    ParkHandler(0);
+    ParkHere();
   }
-  if (tid != 0) ParkThread(*p, tid);
+  if (tid != 0) StopThread(*p, tid);
   p->MarkExited(dwExitCode);
   return TRUE;
 }
