@@ -95,21 +95,22 @@ extern "C" DWORD __cdecl UnhookProvider(void) {
   return ERROR_SUCCESS;
 }
 
-extern "C" DWORD __cdecl PauseProvider(int nKind) {
+namespace {
+
+// A pause leaves the kind active: its clients see it off until it resumes.
+DWORD SetPaused(int nKind, BYTE bPaused, const char *pszCaller) {
   if (!ValidKind(nKind)) return ERROR_INVALID_PARAMETER;
-  SharedProviderData *p = Writable("PauseProvider");
+  SharedProviderData *p = Writable(pszCaller);
   if (!p) return GetLastError();
-  p->bPaused[nKind - 1] = 1;
+  p->bPaused[nKind - 1] = bPaused;
   return ERROR_SUCCESS;
 }
 
-extern "C" DWORD __cdecl ResumeProvider(int nKind) {
-  if (!ValidKind(nKind)) return ERROR_INVALID_PARAMETER;
-  SharedProviderData *p = Writable("ResumeProvider");
-  if (!p) return GetLastError();
-  p->bPaused[nKind - 1] = 0;
-  return ERROR_SUCCESS;
-}
+}  // namespace
+
+extern "C" DWORD __cdecl PauseProvider(int nKind) { return SetPaused(nKind, 1, "PauseProvider"); }
+
+extern "C" DWORD __cdecl ResumeProvider(int nKind) { return SetPaused(nKind, 0, "ResumeProvider"); }
 
 extern "C" DWORD __cdecl TerminateProvider(int nKind) {
   if (!ValidKind(nKind)) return ERROR_INVALID_PARAMETER;

@@ -14,23 +14,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> Words(const char *psz) {
+  std::istringstream in(psz);
   std::vector<std::string> words;
-  std::string str;
-  for (; *psz; ++psz) {
-    if (*psz == ' ') {
-      if (!str.empty()) words.push_back(str);
-      str.clear();
-    } else {
-      str += *psz;
-    }
-  }
-  if (!str.empty()) words.push_back(str);
+  for (std::string str; in >> str;) words.push_back(str);
   return words;
 }
 
