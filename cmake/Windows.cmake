@@ -57,7 +57,8 @@ file(CREATE_LINK ${TOVAK_CRYPTOPP_SOURCE_DIR} ${cryptopp_include}/cryptopp SYMBO
 target_include_directories(cryptopp SYSTEM INTERFACE ${cryptopp_include})
 add_library(cryptopp::cryptopp ALIAS cryptopp)
 
-# Host tools the build runs (the table generator of the update machinery), from a Linux build.
+# Host tools the build runs (the table generator of the update machinery, the signer), from a
+# Linux build.
 set(TOVAK_HOST_BUILD_DIR "" CACHE PATH "Linux build folder whose tools the Windows build runs")
 if(NOT EXISTS "${TOVAK_HOST_BUILD_DIR}/tools/tvtables")
   message(FATAL_ERROR "The Windows build needs TOVAK_HOST_BUILD_DIR, a Linux build folder with "
@@ -65,6 +66,9 @@ if(NOT EXISTS "${TOVAK_HOST_BUILD_DIR}/tools/tvtables")
 endif()
 add_executable(tvtables IMPORTED)
 set_target_properties(tvtables PROPERTIES IMPORTED_LOCATION ${TOVAK_HOST_BUILD_DIR}/tools/tvtables)
+# The signer that signs the deliverables which check their own or each other's signatures.
+add_executable(tvsign IMPORTED)
+set_target_properties(tvsign PROPERTIES IMPORTED_LOCATION ${TOVAK_HOST_BUILD_DIR}/tools/tvsign)
 
 # GoogleTest from Debian's source (package googletest).
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)

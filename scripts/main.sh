@@ -3,7 +3,8 @@
 #   1. the setup program on a fresh simulated Windows XP machine: "tovaksetup /v" answers the
 #      version query in a message box; the box's text comes from the UI transcript, and the
 #      program's full 32-bit exit code from the layer's w32run tool;
-#   2. the package machinery end to end (scripts/demo.sh).
+#   2. the setup-interface library and dbpatch on an installed product (scripts/demo-instlink.sh);
+#   3. the package machinery end to end (scripts/demo.sh).
 # Usage: scripts/main.sh [BUILD_DIR]   (default: build/ of the source tree)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,6 +57,9 @@ for line in open(sys.argv[1], encoding="utf-8"):
         print(("  " + text_line).rstrip())
     print("answer:  %s (%s)" % (fields.get("answer", "?"), fields.get("by", "?")))
 PY
+
+echo
+"$ROOT/scripts/demo-instlink.sh" "$BUILD_DIR"
 
 echo
 exec "$ROOT/scripts/demo.sh" "$BUILD_DIR"

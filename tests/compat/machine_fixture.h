@@ -80,6 +80,16 @@ protected:
     UseMachineFolder(strFolder);
   }
 
+  // The Z: form of a host path ("/tmp/a" is "Z:\\tmp\\a"), with drive Z: switched on for the
+  // machine: it is there only for the tests that ask for it.
+  static std::string OnHostDrive(const std::string &strHost) {
+    EXPECT_TRUE(W32SetHostDrive(TRUE));
+    std::string str = "Z:" + strHost;
+    for (char &c : str)
+      if (c == '/') c = '\\';
+    return str;
+  }
+
   // Host path inside drive C: of the machine.
   std::string DriveC(const std::string &strRel = "") const { return MachineDriveC(m_strMachine) + strRel; }
 

@@ -2,23 +2,10 @@
 #include <string>
 
 #include "engine_fixture.h"
-#include "md5.h"
+#include "push_request.h"
 #include "runsteps.h"
-#include "toolkit.h"
 
 namespace {
-
-// A push request for a package version, signed with the test key (or with a broken signature).
-std::string PushRequest(const std::string &strNameAndVersion, bool bGoodSignature = true) {
-  toolkit::DsaKey key;
-  std::string strError;
-  EXPECT_TRUE(toolkit::LoadDsaKey(toolkit::DefaultKeyFile(), &key, &strError)) << strError;
-  BYTE digest[16], signature[40];
-  Md5Buffer(digest, strNameAndVersion.data(), (DWORD)strNameAndVersion.size());
-  EXPECT_TRUE(toolkit::SignDigest(key, digest, signature, &strError)) << strError;
-  if (!bGoodSignature) signature[39] ^= 1;
-  return strNameAndVersion + "-" + toolkit::Hex(signature, 40);
-}
 
 class PushRequestTest : public EngineTest {};
 
@@ -33,17 +20,17 @@ TEST_F(PushRequestTest, OnlyASignedRequestForANewerPackageCounts) {
     std::string strRequest;
     bool bNewer;
   } cases[] = {
-      {"newer", PushRequest("news409-6"), true},
-      {"the same version", PushRequest("news409-5"), false},
-      {"older", PushRequest("news409-4"), false},
-      {"version with a tail of other characters", PushRequest("news409-6.0"), true},
-      {"version in capitals", PushRequest("wq_lum_dll409-1B"), true},
-      {"no such package here", PushRequest("rzbm-1"), true},
-      {"broken signature", PushRequest("news409-6", false), false},
-      {"signature of another request", PushRequest("news409-5").replace(7, 2, "-9"), false},
-      {"a name of 64 characters", PushRequest(strLongName + "-9"), false},
-      {"no dash before the signature", PushRequest("news409-6").erase(9, 1).insert(9, "x"), false},
-      {"too short", PushRequest("n-6").substr(0, 82), false},
+      {"newer", SignedPushRequest("news409-6"), true},
+      {"the same version", SignedPushRequest("news409-5"), false},
+      {"older", SignedPushRequest("news409-4"), false},
+      {"version with a tail of other characters", SignedPushRequest("news409-6.0"), true},
+      {"version in capitals", SignedPushRequest("wq_lum_dll409-1B"), true},
+      {"no such package here", SignedPushRequest("rzbm-1"), true},
+      {"broken signature", SignedPushRequest("news409-6", false), false},
+      {"signature of another request", SignedPushRequest("news409-5").replace(7, 2, "-9"), false},
+      {"a name of 64 characters", SignedPushRequest(strLongName + "-9"), false},
+      {"no dash before the signature", SignedPushRequest("news409-6").erase(9, 1).insert(9, "x"), false},
+      {"too short", SignedPushRequest("n-6").substr(0, 82), false},
       {"empty", "", false},
   };
   for (const auto &c : cases)

@@ -22,8 +22,8 @@ TEST_F(ResourceStrings, ExactLanguageOrItsNeutralForm) {
   char sz[64];
   EXPECT_EQ(LoadStringLang(Self(), 2801, sz, sizeof(sz), 1033), 13);
   EXPECT_STREQ(sz, "Nothing done.");
-  EXPECT_EQ(LoadStringLang(Self(), 2801, sz, sizeof(sz), 1031), 13);  // German under LANG_GERMAN neutral
-  EXPECT_STREQ(sz, "Nichts getan.");
+  EXPECT_EQ(LoadStringLang(Self(), 2801, sz, sizeof(sz), 1031), 27);  // German under LANG_GERMAN neutral
+  EXPECT_STREQ(sz, "Es wurde nichts ausgef\xFChrt.");
   EXPECT_EQ(LoadStringLang(Self(), 2250, sz, sizeof(sz), 0x409), 5);
   EXPECT_STREQ(sz, "Error");
 }
@@ -32,7 +32,7 @@ TEST_F(ResourceStrings, MissingStringsLeaveTheBufferAlone) {
   char sz[16] = "untouched";
   EXPECT_EQ(LoadStringLang(Self(), 2801, sz, sizeof(sz), 1036), 0);  // no French table
   EXPECT_EQ(LoadStringLang(Self(), 2825, sz, sizeof(sz), 1033), 0);  // no such string in its block
-  EXPECT_EQ(LoadStringLang(Self(), 2250, sz, sizeof(sz), 1031), 0);  // the German table lacks it
+  EXPECT_EQ(LoadStringLang(Self(), 2250, sz, sizeof(sz), 1053), 0);  // the tests' Swedish table lacks it
   EXPECT_EQ(LoadStringLang(Self(), 60000, sz, sizeof(sz), 1033), 0);  // no such block
   EXPECT_STREQ(sz, "untouched");
 }

@@ -168,6 +168,20 @@ TEST(FormatDuration, MinutesAndSecondsOfTheHour) {
   EXPECT_STREQ(szSmall, "2:0");
 }
 
+TEST(LeadingHexNumber, DigitsUpToTheFirstOtherCharacterWithoutWrapping) {
+  struct Case {
+    const char *pszText;
+    DWORD dwExpected;
+  } const kCases[] = {
+      {"", 0},           {"x12", 0},          {"156", 0x156},           {"2bZ", 0x2b},
+      {"AbCd-1", 0xabcd}, {"ffffffff", 0xffffffffu},
+      // Too large for 32 bits: a stored version of nine digits never wraps round to a small one.
+      {"100000001", 0xffffffffu}, {"123456789abcdef", 0xffffffffu},
+  };
+  for (const Case &c : kCases) EXPECT_EQ(LeadingHexNumber(c.pszText), c.dwExpected) << c.pszText;
+  EXPECT_EQ(LeadingHexNumber(nullptr), 0u);
+}
+
 TEST(DupStringEx, CopyWithZeroedExtraBytes) {
   char *p = DupStringEx("abc", 5);
   ASSERT_NE(p, nullptr);

@@ -63,6 +63,9 @@ protected:
     std::filesystem::create_directories(Storage());
     std::filesystem::create_directories(SetupFolder());
     g_Setup.m_strProgramPath = toolkit::LayerPath(m_strRoot + "/prog");
+    // The run folder of the test's own (files fetched are checked there first).
+    std::filesystem::create_directories(m_strRoot + "/run");
+    g_Setup.m_strTempPath = toolkit::LayerPath(m_strRoot + "/run");
     ResetState(toolkit::LayerPath(Storage()));
     g_SetupLog.Release();
   }

@@ -23,6 +23,12 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   # layer's build), run the machine tool's restart and read the layer's shutdown request.
   foundation/shl_test.cpp
   foundation/svc_test.cpp
+  # The setup-interface library called by the stand-ins of the product's modules and of the setup
+  # program, and by the layer's rundll32, as programs of a machine the tests make and read back
+  # (its registry, its files, the stand-ins' journal); the protocol pieces run under Wine.
+  instlink/settings_test.cpp
+  instlink/launcher_test.cpp
+  instlink/rundll32_test.cpp
 )
 
 function(tovak_windows_test_sources var)
@@ -62,6 +68,14 @@ endfunction()
 
 tovak_wine_check(windows.tovaksetup.version version_query.sh
                  $<TARGET_FILE:exitcode> Z:$<TARGET_FILE:tovaksetup>)
+
+# A virus-database package applied by dbpatch through instlink.dll and the signed setup
+# stand-in, on a release folder of the release builder (a host tool of the host build).
+if(TARGET dbpatch AND TARGET instlink)
+  tovak_wine_check(windows.dbpatch.database_update dbpatch_update.sh
+                   $<TARGET_FILE:exitcode> $<TARGET_FILE:dbpatch> $<TARGET_FILE:instlink>
+                   $<TARGET_FILE:setupstandin> ${TOVAK_HOST_BUILD_DIR}/tools/tvrelease)
+endif()
 
 # The libraries' exports keep their plain names.
 foreach(library instlink imguard)

@@ -15,6 +15,8 @@
 // The Windows build of the library serves the tests of the Windows build: host paths are
 // Windows paths there, and files are binary.
 #define O_CLOEXEC O_BINARY
+#else
+#include <w32layer.h>
 #endif
 
 namespace toolkit {
@@ -41,6 +43,10 @@ bool WriteAll(int fd, const BYTE *p, size_t n) {
 }  // namespace
 
 std::string LayerPath(const std::string &hostPath) {
+#ifndef _WIN32
+  // A machine has Z: only when it is asked for.
+  if (!W32HostDriveEnabled()) W32SetHostDrive(TRUE);
+#endif
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(hostPath), ec);
   if (ec) p = std::filesystem::path(hostPath);

@@ -25,7 +25,7 @@ typedef std::vector<BYTE> Bytes;
 // Host files
 
 // The Z: form of a host path: "/tmp/a" gives "Z:\tmp\a"; a relative path is taken from the
-// current folder.
+// host's current directory.  The machine gets its drive Z: (the option HostDrive) when it lacks it.
 std::string LayerPath(const std::string &hostPath);
 
 // Whole-file reads and writes on host paths.  WriteHostFile replaces the file atomically (a

@@ -13,68 +13,6 @@ namespace {
 
 const UINT IDS_UNINSTALL_TITLE = 3601;  // "Uninstall"
 
-// One token's place in the command line.
-struct TokenSpan {
-  size_t nBegin;
-  size_t nEnd;
-};
-
-bool IsPrintable7Bit(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
-
-// The tokens of a command line, byte by byte: between tokens, in a quoted or a plain token.
-std::vector<TokenSpan> ScanTokens(const char *pszText) {
-  enum { BETWEEN, QUOTED, PLAIN } eState = BETWEEN;
-  std::vector<TokenSpan> spans;
-  size_t nStart = 0, i = 0;
-  for (; pszText[i]; ++i) {
-    unsigned char c = (unsigned char)pszText[i];
-    switch (eState) {
-    case BETWEEN:
-      if (!IsPrintable7Bit(c)) break;
-      if (c == '"') {
-        eState = QUOTED;
-        nStart = i + 1;
-      } else {
-        eState = PLAIN;
-        nStart = i;
-      }
-      break;
-    case QUOTED:
-      if (c == '"') {
-        spans.push_back({nStart, i});
-        eState = BETWEEN;
-      }
-      break;
-    case PLAIN:
-      if (!IsPrintable7Bit(c)) {
-        spans.push_back({nStart, i});
-        eState = BETWEEN;
-      }
-      break;
-    }
-  }
-  if (eState != BETWEEN) spans.push_back({nStart, i});
-  return spans;
-}
-
-bool IsSwitch(const std::string &strToken) { return !strToken.empty() && (strToken[0] == '/' || strToken[0] == '-'); }
-
-// The working copy of a switch: its first character becomes "/".
-std::string SwitchForm(const std::string &strToken) { return "/" + strToken.substr(1); }
-
-// Whole-token comparison without regard to case.  The switch names are ASCII, and a lead byte
-// of the token can never match one of their characters, so ASCII folding is exact here.
-bool SwitchIs(const std::string &strWork, const char *pszName) {
-  size_t n = strlen(pszName);
-  if (strWork.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char a = strWork[i], b = pszName[i];
-    if (a >= 'A' && a <= 'Z') a = (char)(a - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // Download source 2 (inet) unless the line already chose 1 (sfx).
 void InetUnlessSfx() {
   if (g_Setup.m_nDldSrc != DLDSRC_SFX) g_Setup.SetDldSrc(DLDSRC_INET);
@@ -176,10 +114,6 @@ std::vector<size_t> AllIndexes(const TokenList &tokens) {
 
 }  // namespace
 
-void SplitCommandLine(TokenList &tokens, const char *pszText) {
-  for (const TokenSpan &span : ScanTokens(pszText)) tokens.emplace_back(pszText + span.nBegin, span.nEnd - span.nBegin);
-}
-
 std::string MaskCommandLineSecrets(const char *pszText) {
   std::vector<TokenSpan> spans = ScanTokens(pszText);
   TokenList tokens;
@@ -201,16 +135,10 @@ std::string MaskCommandLineSecrets(const char *pszText) {
 }
 
 WORD LanguageFromCode(const char *pszCode) {
-  static const struct {
-    const char *pszCode;
-    WORD wLanguage;
-  } kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ger", 1031}, {"fre", 1036}, {"ita", 1040},
-                {"pol", 1045}, {"dut", 1043}, {"por", 1046}, {"hun", 1038}, {"jap", 1041}};
-  for (const auto &code : kCodes)
-    if (strcmp(pszCode, code.pszCode) == 0) return code.wLanguage;
-  const char *p = pszCode;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-  return (WORD)LeadingHexNumber(p);
+  static const LanguageCode kCodes[] = {{"cze", 1029}, {"eng", 1033}, {"esp", 1034}, {"ger", 1031},
+                                        {"fre", 1036}, {"ita", 1040}, {"pol", 1045}, {"dut", 1043},
+                                        {"por", 1046}, {"hun", 1038}, {"jap", 1041}};
+  return LanguageFromCodeTable(pszCode, kCodes, sizeof kCodes / sizeof kCodes[0]);
 }
 
 DWORD ParseCommandLinePass1(TokenList &tokens) {

@@ -4,14 +4,10 @@
 
 #include <windows.h>
 
+#include "../foundation/cmdtokens.h"
+
 #include <string>
 #include <vector>
-
-typedef std::vector<std::string> TokenList;
-
-// Appends the tokens of a command line: printable 7-bit characters make plain tokens, a double
-// quote starts a quoted token that only the next double quote ends (it may be empty).
-void SplitCommandLine(TokenList &tokens, const char *pszText);
 
 // The first pass: operation, download source, part set, folders and OEM id.  The tokens it
 // does not use are left in the list for the second pass.  Returns 0, or RES_INVALID_CMDLINE

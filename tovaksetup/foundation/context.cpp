@@ -56,15 +56,6 @@ const char *GetDldSrcName(int nDldSrc) {
   }
 }
 
-bool IsSafeOemId(const char *pszOemId) {
-  // The id becomes a registry key name and part of a file name in the setup folder.  It is
-  // scanned byte by byte, as registry paths are split: a trail byte 0x5C would separate keys.
-  for (const unsigned char *p = (const unsigned char *)pszOemId; *p; ++p) {
-    if (strchr("\\/:*?\"<>|", *p) || *p < 0x20 || *p == 0x7F) return false;
-  }
-  return strstr(pszOemId, "..") == nullptr;
-}
-
 // ---- SG ----
 
 SG::SG()

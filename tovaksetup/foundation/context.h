@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bitset.h"
+#include "textutil.h"
 
 // The build of this setup program and its package name.
 #define SETUP_BUILD 342
@@ -60,11 +61,6 @@ enum OsFlags {
 // codes into one module buffer, valid until the next call.
 const char *GetOperationName(int nOperation);
 const char *GetDldSrcName(int nDldSrc);
-
-// True when an OEM id may name a registry key and be part of a file name: no "..", no path
-// separator, none of the characters a file name cannot hold (: * ? " < > |), no control
-// characters.
-bool IsSafeOemId(const char *pszOemId);
 
 class SG {
 public:

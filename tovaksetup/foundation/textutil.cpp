@@ -172,6 +172,15 @@ bool JoinPath(char *pszOut, DWORD cbOut, const char *pszFolder, const char *pszN
   return CopyTextCut(pszOut, cbOut, strResult.c_str());
 }
 
+bool IsSafeOemId(const char *pszOemId) {
+  // The id becomes a registry key name and part of a file name in the setup folder.  It is
+  // scanned byte by byte, as registry paths are split: a trail byte 0x5C would separate keys.
+  for (const unsigned char *p = (const unsigned char *)pszOemId; *p; ++p) {
+    if (strchr("\\/:*?\"<>|", *p) || *p < 0x20 || *p == 0x7F) return false;
+  }
+  return strstr(pszOemId, "..") == nullptr;
+}
+
 void ReplaceChar(char *pszText, char chFind, char chReplace) {
   if (pszText == nullptr) return;
   for (char *p = pszText; *p;) {
@@ -221,7 +230,7 @@ char *DupStringEx(const char *pszText, DWORD nExtra) {
 void FreeDupString(char *pBlock) { delete[] pBlock; }
 
 DWORD LeadingHexNumber(const char *pszText) {
-  DWORD dwValue = 0;
+  ULONGLONG ullValue = 0;
   if (pszText == nullptr) return 0;
   for (const char *p = pszText;; ++p) {
     int nDigit;
@@ -229,9 +238,11 @@ DWORD LeadingHexNumber(const char *pszText) {
     else if (*p >= 'a' && *p <= 'f') nDigit = *p - 'a' + 10;
     else if (*p >= 'A' && *p <= 'F') nDigit = *p - 'A' + 10;
     else break;
-    dwValue = dwValue * 16 + (DWORD)nDigit;
+    // Too large for 32 bits stays too large, as the C runtime's strtoul has it.
+    ullValue = ullValue * 16 + (ULONGLONG)nDigit;
+    if (ullValue > 0xFFFFFFFFull) ullValue = 0x100000000ull;
   }
-  return dwValue;
+  return ullValue > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ullValue;
 }
 
 void FormatDuration(char *pszBuffer, int cbBuffer, DWORD dwSeconds) {

@@ -77,6 +77,11 @@ bool CopyTextCut(char *pszOut, DWORD cbOut, const char *pszText);
 bool JoinPath(char *pszOut, DWORD cbOut, const char *pszFolder, const char *pszName);
 std::string JoinPath(const std::string &strFolder, const char *pszName);
 
+// True when an OEM id may name a registry key and be part of a file name: no "..", no path
+// separator, none of the characters a file name cannot hold (: * ? " < > |), no control
+// characters.
+bool IsSafeOemId(const char *pszOemId);
+
 // Replaces every occurrence of a character (never a trail byte of a double-byte character).
 void ReplaceChar(char *pszText, char chFind, char chReplace);
 
@@ -96,7 +101,8 @@ char *DupStringEx(const char *pszText, DWORD nExtra);
 void FreeDupString(char *pBlock);
 
 // The hexadecimal number at the start of a text: digits in either case up to the first other
-// character (0 when there is none), the low 32 bits kept.
+// character (0 when there is none); a number too large for 32 bits gives 0xFFFFFFFF, as the C
+// runtime's strtoul does.
 DWORD LeadingHexNumber(const char *pszText);
 
 // "m:ss" for at least one minute, else "s s", of the seconds modulo 3600 (hours are dropped).

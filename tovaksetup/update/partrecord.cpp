@@ -4,6 +4,7 @@
 
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
+#include "../foundation/textutil.h"
 #include "signature.h"
 
 namespace {
@@ -12,23 +13,6 @@ namespace {
 const char *const kGuessPrefixes[PART_COUNT] = {"part-prg_", "part-rzb", "part-news", "part-setup"};
 
 const char kPartFilePrefix[] = "part-";
-
-// Reads the hexadecimal digits at the start of a text as an unsigned 32-bit number (0 when
-// there are none; a number too large for 32 bits gives 0xFFFFFFFF, as the C runtime's strtoul
-// does on the 32-bit system).
-DWORD ReadHexNumber(const char *psz) {
-  ULONGLONG ull = 0;
-  for (;; ++psz) {
-    int nDigit;
-    if (*psz >= '0' && *psz <= '9') nDigit = *psz - '0';
-    else if (*psz >= 'a' && *psz <= 'f') nDigit = *psz - 'a' + 10;
-    else if (*psz >= 'A' && *psz <= 'F') nDigit = *psz - 'A' + 10;
-    else break;
-    ull = ull * 16 + nDigit;
-    if (ull > 0xFFFFFFFFull) ull = 0x100000000ull;  // stays above the limit
-  }
-  return ull > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)ull;
-}
 
 std::string PartFileName(const std::string &strName, int nVersion) {
   char szName[FULL_PACKAGE_NAME_SIZE];
@@ -44,7 +28,7 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
   const char *pszDash = strchr(pszValue, '-');
   if (pszDash) {
     m_strInstalledName.assign(pszValue, pszDash - pszValue);
-    m_nInstalledVersion = (int)ReadHexNumber(pszDash + 1);
+    m_nInstalledVersion = (int)LeadingHexNumber(pszDash + 1);
   } else {
     m_nInstalledVersion = -1;
   }
@@ -82,7 +66,7 @@ void PartRecord::GuessInstalledPart() {
         if (strlen(fd.cFileName) < nPrefix) continue;
         const char *pszDash = strchr(fd.cFileName + nPrefix, '-');
         if (!pszDash) continue;
-        int nVersion = (int)ReadHexNumber(pszDash + 1);
+        int nVersion = (int)LeadingHexNumber(pszDash + 1);
         if (nVersion > m_nInstalledVersion) {
           m_nInstalledVersion = nVersion;
           m_strInstalledName.assign(fd.cFileName + nPartPrefix, pszDash - (fd.cFileName + nPartPrefix));

@@ -67,6 +67,17 @@ W32API_FN const char *W32MachineFolder(void);
 /* Reads W32_MACHINE again: a test that points it at a fresh folder calls this. */
 W32API_FN void W32ReloadMachine(void);
 
+/* The machine option HostDrive ("options.ini" in the machine folder, off unless set): with it,
+   Z: is the host's root for the machine's programs and for the tools and tests of the machine,
+   except for users who are no administrators on Windows NT and never into the machine folder
+   itself.  Without it there is no drive Z: (ERROR_PATH_NOT_FOUND). */
+W32API_FN BOOL W32SetHostDrive(BOOL bEnabled);
+W32API_FN BOOL W32HostDriveEnabled(void);
+/* Called by the program entry of the system's programs (w32main) before WinMain: the process is
+   a program of the machine, for which every path is a Windows path, also when it was started
+   on the host directly. */
+W32API_FN void W32BeginProgram(void);
+
 /* Test hook: writes to files on drive cDrive ('C', ...) fail as on a full disk. */
 W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull);
 

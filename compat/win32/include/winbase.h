@@ -7,6 +7,7 @@
 #include <windows.h>
 #include "winnt.h"
 #include "fileapi.h"
+#include "namedpipeapi.h"
 
 #if defined(__GNUC__)
 #define W32_NORETURN __attribute__((noreturn))

@@ -170,6 +170,15 @@
 #define NTE_BAD_DATA ((HRESULT)0x80090005)
 #define NTE_BAD_KEY_STATE ((HRESULT)0x8009000B)
 
+/* Named pipes and image checks. */
+#define ERROR_SEM_TIMEOUT 121
+#define ERROR_BAD_PIPE 230
+#define ERROR_PIPE_BUSY 231
+#define ERROR_NO_DATA 232
+#define ERROR_PIPE_NOT_CONNECTED 233
+#define ERROR_INVALID_IMAGE_HASH 577
+#define ERROR_PIPE_CONNECTED 535
+
 /* COM results. */
 #ifndef S_OK
 #define S_OK ((HRESULT)0)

@@ -2,8 +2,10 @@
 //
 // WinMain gets the command line after the program's name (quoted up to the next quote, else up
 // to the first blank), without the blanks after it, byte for byte; the program ends with
-// ExitProcess of WinMain's result, after the C runtime's exit work (static destructors).
+// ExitProcess of WinMain's result, after the C runtime's exit work (static destructors).  The
+// process is a program of the machine: no path it names is the host's.
 #include <windows.h>
+#include <w32layer.h>
 
 namespace {
 
@@ -24,6 +26,7 @@ LPSTR SkipProgramName(LPSTR psz) {
 }  // namespace
 
 int main(int, char **) {
+  W32BeginProgram();
   STARTUPINFOA si;
   GetStartupInfoA(&si);
   int nShow = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;

@@ -2,7 +2,7 @@
 //
 //   w32machine create <folder> [--profile NAME] [--codepage N] [--oemcp N] [--lang LANGID]
 //                     [--syslang LANGID] [--computer NAME] [--user NAME] [--screen WxH]
-//                     [--timezone NAME]
+//                     [--timezone NAME] [--host-drive on|off]
 //   w32machine show <folder>
 //   w32machine profiles
 //   w32machine timezones
@@ -33,7 +33,7 @@ namespace {
 const char kUsage[] =
     "usage: w32machine create <folder> [--profile NAME] [--codepage N] [--oemcp N] [--lang LANGID]\n"
     "                         [--syslang LANGID] [--computer NAME] [--user NAME] [--screen WxH]\n"
-    "                         [--timezone NAME]\n"
+    "                         [--timezone NAME] [--host-drive on|off]\n"
     "       w32machine show <folder>\n"
     "       w32machine profiles\n"
     "       w32machine timezones\n"
@@ -144,7 +144,7 @@ int Create(int argc, char **argv) {
   if (nProfiles > 1) return Fail("--profile given more than once");
   if (!W32FindNamedProfile(pszProfile, &p))
     return Fail(std::string("unknown profile '") + pszProfile + "' (see: w32machine profiles)");
-  bool bOemGiven = false;
+  bool bOemGiven = false, bHostDrive = false;
   for (int i = 3; i < argc; ++i) {
     std::string strOpt = argv[i];
     if (strOpt.compare(0, 2, "--") != 0) return Fail("unexpected argument '" + strOpt + "'\n" + kUsage);
@@ -184,6 +184,10 @@ int Create(int argc, char **argv) {
       p.nScreenHeight = h;
     } else if (strOpt == "--timezone") {
       if (!W32SetProfileTimeZone(&p, pszValue)) return Fail(std::string("unknown time zone '") + pszValue + "' (see: w32machine timezones)");
+    } else if (strOpt == "--host-drive") {
+      if (strcmp(pszValue, "on") != 0 && strcmp(pszValue, "off") != 0)
+        return Fail(std::string("bad --host-drive '") + pszValue + "' (on or off)");
+      bHostDrive = strcmp(pszValue, "on") == 0;
     } else {
       return Fail("unknown option " + strOpt + "\n" + kUsage);
     }
@@ -195,6 +199,11 @@ int Create(int argc, char **argv) {
     if (dwErr == ERROR_ALREADY_EXISTS) return Fail("'" + strFolder + "' already holds a machine");
     if (dwErr == ERROR_DIRECTORY) return Fail("'" + strFolder + "' is a file, not a folder");
     return Fail("cannot create a machine in '" + strFolder + "' (error " + std::to_string(dwErr) + ")");
+  }
+  if (bHostDrive) {
+    setenv("W32_MACHINE", strFolder.c_str(), 1);
+    W32ReloadMachine();
+    if (!W32SetHostDrive(TRUE)) return Fail("cannot set the option HostDrive (error " + std::to_string(GetLastError()) + ")");
   }
   printf("Created a %s machine in %s\n", p.szProfile, strFolder.c_str());
   return 0;

@@ -1,8 +1,10 @@
 // w32run: runs a program on a simulated Windows machine and shows its full 32-bit exit code.
 //
-//   w32run [--machine DIR] [--user NAME] [--session N] PROGRAM [ARGS...]
-//   w32run [--machine DIR] [--user NAME] [--session N] --cmdline "RAW LINE" PROGRAM
+//   w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] PROGRAM [ARGS...]
+//   w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] --cmdline "RAW LINE" PROGRAM
 //
+// The program's Windows current folder is FOLDER (a Windows path on the machine), else the
+// profile's system folder.
 // PROGRAM is a Windows path on the machine or a host path.  Without --cmdline the program's
 // command line is PROGRAM and ARGS, quoted as Windows quotes them; with it, RAW LINE is the
 // whole command line as the program sees it (its name first), byte for byte.  Prints
@@ -20,8 +22,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: w32run [--machine DIR] [--user NAME] [--session N] PROGRAM [ARGS...]\n"
-    "       w32run [--machine DIR] [--user NAME] [--session N] --cmdline \"RAW LINE\" PROGRAM\n";
+    "usage: w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] PROGRAM [ARGS...]\n"
+    "       w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] --cmdline \"RAW LINE\" PROGRAM\n";
 
 int Usage(const char *pszProblem) {
   if (pszProblem) fprintf(stderr, "w32run: %s\n", pszProblem);
@@ -33,6 +35,7 @@ int Usage(const char *pszProblem) {
 
 int main(int argc, char **argv) {
   const char *pszCommandLine = nullptr;
+  const char *pszFolder = nullptr;
   int i = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
     std::string strOption = argv[i];
@@ -52,6 +55,8 @@ int main(int argc, char **argv) {
       strtoul(pszValue, &pEnd, 10);
       if (!*pszValue || *pEnd) return Usage("the session is a number");
       setenv("W32_SESSION", pszValue, 1);
+    } else if (strOption == "--dir") {
+      pszFolder = pszValue;
     } else if (strOption == "--cmdline") {
       pszCommandLine = pszValue;
     } else {
@@ -75,7 +80,7 @@ int main(int argc, char **argv) {
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
-  if (!CreateProcessA(pszProgram, &strLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(pszProgram, &strLine[0], nullptr, nullptr, FALSE, 0, nullptr, pszFolder, &si, &pi)) {
     fprintf(stderr, "w32run: cannot start %s (error %u)\n", pszProgram, GetLastError());
     return 1;
   }

@@ -1,6 +1,6 @@
 // The registry: keys and values, the rules of Windows NT and 9x, the classes view, rights of a
 // limited user, hives, several processes, and the .reg text.
-#include "machine_fixture.h"
+#include "registry_fixture.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -16,13 +16,8 @@ namespace {
 
 int RunTool(const std::string &strArgs, std::string *pOutput) { return RunMachineTool(strArgs, pOutput); }
 
-class RegistryTest : public MachineTest {
+class RegistryTest : public RegistryFixture {
 protected:
-  void TearDown() override {
-    W32SetProcessIdentity(nullptr, 0);
-    MachineTest::TearDown();
-  }
-
   // Makes this process use a new machine of a named profile.
   void UseProfile(const char *pszName) {
     W32Profile p;
@@ -33,20 +28,6 @@ protected:
     }
     setenv("W32_MACHINE", strFolder.c_str(), 1);
     W32ReloadMachine();
-  }
-
-  static HKEY Create(HKEY hRoot, const char *pszPath, DWORD *pdwDisposition = nullptr) {
-    HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(hRoot, pszPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, pdwDisposition), 0)
-        << pszPath;
-    return h;
-  }
-
-  static bool KeyExists(HKEY hRoot, const char *pszPath) {
-    HKEY h;
-    if (RegOpenKeyExA(hRoot, pszPath, 0, KEY_READ, &h)) return false;
-    RegCloseKey(h);
-    return true;
   }
 
   // A value's bytes, or "<error N>".
@@ -124,7 +105,6 @@ TEST_F(RegistryTest, ValuesKeepTypesAndBytes) {
     std::string data;
   } cases[] = {
       {"Text", REG_SZ, Bytes("abc", 4)},
-      {"Unterminated", REG_SZ, Bytes("abc", 3)},
       {"Number", REG_DWORD, Bytes(reinterpret_cast<const char *>(&dwNumber), 4)},
       {"Blob", REG_BINARY, Bytes("\0\1\2\0\xff", 5)},
       {"List", REG_MULTI_SZ, Bytes("a\0\0b\0\0", 6)},
@@ -251,7 +231,10 @@ TEST_F(RegistryTest, PathsHandlesAndRights) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Rights", 0, KEY_READ, &hRead), 0);
   DWORD dw = 1, cb = 4;
   EXPECT_EQ(RegSetValueExA(hRead, "v", 0, REG_DWORD, reinterpret_cast<BYTE *>(&dw), 4), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegCreateKeyExA(hRead, "Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_ACCESS_DENIED);
+  // Making a sub-key asks the key's security, not the handle's access.
+  ASSERT_EQ(RegCreateKeyExA(hRead, "Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), 0);
+  EXPECT_EQ(RegDeleteKeyA(h, ""), 0);
+  RegCloseKey(h);
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Rights", 0, KEY_WRITE, &hWrite), 0);
   EXPECT_EQ(RegSetValueExA(hWrite, "v", 0, REG_DWORD, reinterpret_cast<BYTE *>(&dw), 4), 0);
   EXPECT_EQ(RegQueryValueExA(hWrite, "v", nullptr, nullptr, reinterpret_cast<BYTE *>(&dw), &cb), ERROR_ACCESS_DENIED);

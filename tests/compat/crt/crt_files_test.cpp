@@ -58,8 +58,7 @@ TEST_F(CrtFiles, CreationKeepsTheGivenCaseInTheExistingFolder) {
 TEST_F(CrtFiles, DriveZIsTheHost) {
   std::string strHost = m_strRoot + "/outside/File.bin";
   WriteHost(strHost, "host");
-  std::string strWin = "Z:" + strHost;
-  for (char &c : strWin) if (c == '/') c = '\\';
+  std::string strWin = OnHostDrive(strHost);
   int fd = _open(strWin.c_str(), _O_RDONLY | _O_BINARY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(ReadAllFd(fd), "host");
@@ -251,7 +250,7 @@ TEST_F(CrtFiles, RelativePathsFollowTheCurrentDirectory) {
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\WORK"));
   char szCur[MAX_PATH];
   GetCurrentDirectoryA(sizeof szCur, szCur);
-  EXPECT_STREQ(szCur, "C:\\Work");
+  EXPECT_STREQ(szCur, "C:\\WORK");  // as the caller spelt it
   int fd = _open("sub\\F.TXT", _O_RDONLY | _O_BINARY);
   EXPECT_GE(fd, 0);
   _close(fd);
@@ -264,9 +263,9 @@ TEST_F(CrtFiles, RelativePathsFollowTheCurrentDirectory) {
   // ".." stops at the root of the drive.
   EXPECT_TRUE(SetCurrentDirectoryA("..\\..\\..\\work"));
   GetCurrentDirectoryA(sizeof szCur, szCur);
-  EXPECT_STREQ(szCur, "C:\\Work");
+  EXPECT_STREQ(szCur, "C:\\work");
   char *psz = _getcwd(nullptr, 0);
-  EXPECT_STREQ(psz, "C:\\Work");
+  EXPECT_STREQ(psz, "C:\\work");
   free(psz);
   SetCurrentDirectoryA(szOld);
 }

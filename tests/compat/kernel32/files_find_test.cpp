@@ -161,12 +161,14 @@ TEST_F(FileSearch, ShortNamesFollowWindowsRules) {
 TEST_F(FileSearch, ShortAndLongPathsOfADeepPath) {
   WriteHost(DriveC("Program Files/Brenn Software/Tovak4/qtxRegSvr.exe"), "x");
   const char *pszLong = "C:\\Program Files\\Brenn Software\\Tovak4\\qtxRegSvr.exe";
+  // A name without "~" is no short name: it comes back as it was passed.
+  const char *pszLongAsPassed = "C:\\Program Files\\Brenn Software\\TOVAK4\\qtxRegSvr.exe";
   const char *pszShort = "C:\\PROGRA~1\\BRENNS~1\\Tovak4\\QTXREG~1.EXE";
   EXPECT_EQ(ShortPath(pszLong), pszShort);
   EXPECT_EQ(ShortPath("c:\\program files\\brenn software\\tovak4\\"), "c:\\PROGRA~1\\BRENNS~1\\tovak4\\");
   char sz[MAX_PATH];
   ASSERT_EQ(GetLongPathNameA("C:\\progra~1\\brenns~1\\TOVAK4\\qtxreg~1.exe", sz, sizeof sz), strlen(pszLong));
-  EXPECT_STREQ(sz, pszLong);
+  EXPECT_STREQ(sz, pszLongAsPassed);
   // The short path names the same file everywhere.
   EXPECT_EQ(GetFileAttributesA(pszShort), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   HANDLE h = CreateFileA("C:\\PROGRA~1\\BRENNS~1\\Tovak4\\new file.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
@@ -181,9 +183,7 @@ TEST_F(FileSearch, ShortAndLongPathsOfADeepPath) {
   EXPECT_EQ(GetShortPathNameA("C:\\No Such Folder\\x.exe", sz, sizeof sz), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
   WriteHost(m_strRoot + "/host folder/long name.txt", "");
-  std::string strHost = "Z:" + m_strRoot + "/host folder/long name.txt";
-  for (char &c : strHost)
-    if (c == '/') c = '\\';
+  std::string strHost = OnHostDrive(m_strRoot + "/host folder/long name.txt");
   EXPECT_EQ(ShortPath(strHost.c_str()), strHost);
 }
 

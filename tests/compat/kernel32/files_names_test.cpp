@@ -13,20 +13,15 @@ using FileNames = ProcessTest;
 
 TEST_F(FileNames, GetFullPathName) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Work", nullptr));
-  // The test's own current directory comes back at the end (the machine folder goes).
-  struct Restore {
-    std::filesystem::path dir = std::filesystem::current_path();
-    ~Restore() { std::filesystem::current_path(dir); }
-  } restore;
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
   struct Case {
     const char *pszIn, *pszOut;
     int nFilePart;  // offset of the file part, -1 for none
   } cases[] = {
-      {"setup.ini", "C:\\Work\\setup.ini", 8},
+      {"setup.ini", "C:\\work\\setup.ini", 8},  // the current folder as it was set
       {"..\\a\\.\\b\\..\\c.txt", "C:\\a\\c.txt", 5},
       {"\\Temp\\x", "C:\\Temp\\x", 8},
-      {"C:sub\\f", "C:\\Work\\sub\\f", 12},
+      {"C:sub\\f", "C:\\work\\sub\\f", 12},
       {"D:sub\\f", "D:\\sub\\f", 7},
       {"c:/one//two/", "c:\\one\\two\\", -1},
       {"C:\\a\\b.. ", "C:\\a\\b", 5},
@@ -42,7 +37,7 @@ TEST_F(FileNames, GetFullPathName) {
     EXPECT_EQ(pFile ? int(pFile - sz) : -1, c.nFilePart) << c.pszIn;
   }
   char szSmall[4];
-  EXPECT_EQ(GetFullPathNameA("setup.ini", sizeof szSmall, szSmall, nullptr), strlen("C:\\Work\\setup.ini") + 1);
+  EXPECT_EQ(GetFullPathNameA("setup.ini", sizeof szSmall, szSmall, nullptr), strlen("C:\\work\\setup.ini") + 1);
 }
 
 TEST_F(FileNames, GetTempFileName) {
@@ -59,12 +54,14 @@ TEST_F(FileNames, GetTempFileName) {
   UINT u2 = GetTempFileNameA("C:\\Scratch\\", "setup", 0, sz2);
   EXPECT_NE(u2, u);
   EXPECT_STRNE(sz, sz2);
-  // A number of the caller's: the name only.
-  EXPECT_EQ(GetTempFileNameA("C:\\x", "ab", 0x12ABC, sz), 0x2ABCu);
-  EXPECT_STREQ(sz, "C:\\x\\ab2ABC.tmp");
-  EXPECT_FALSE(HostExists(DriveC("x")));
-  EXPECT_EQ(GetTempFileNameA("C:\\x", "ab", 0, sz), 0u);
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+  // A number of the caller's: the name only, in a folder that must be there.
+  EXPECT_EQ(GetTempFileNameA("C:\\Scratch", "ab", 0x12ABC, sz), 0x2ABCu);
+  EXPECT_STREQ(sz, "C:\\Scratch\\ab2ABC.tmp");
+  EXPECT_FALSE(HostExists(DriveC("Scratch/ab2ABC.tmp")));
+  for (UINT uUnique : {0u, 0x12ABCu}) {
+    EXPECT_EQ(GetTempFileNameA("C:\\x", "ab", uUnique, sz), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+  }
 }
 
 TEST_F(FileNames, SearchPath) {

@@ -53,7 +53,7 @@ TEST_F(ProcessTest, ProgramKnowsItsWindowsPathAndCurrentFolder) {
   std::vector<std::string> rec = Record();
   ASSERT_GE(rec.size(), 6u);
   EXPECT_EQ(rec[2], "C:\\Program Files\\Brenn Software\\setup.ovr");
-  EXPECT_EQ(rec[5], "C:\\Work");
+  EXPECT_EQ(rec[5], "c:\\work");  // as CreateProcessA was given it
   // A program started by its host path sees the Z: form of it.
   ASSERT_EQ(RunChild("record"), 0u);
   rec = Record();

@@ -58,8 +58,9 @@ TEST_F(ProfileTest, LookUpsTrimQuotesAndIgnoreCase) {
   EXPECT_EQ(Get("Common", "Missing", "dflt   "), "dflt");  // the default's trailing blanks go
   EXPECT_EQ(Get("Common", "Missing", nullptr), "");
   EXPECT_EQ(Get("\xE4pfel", "k", "d"), "v");
-  EXPECT_EQ(Get("Other", "K", "d"), "d");
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(Get("Other", "K", "d"), "d");
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);  // no such section
 
   // A value longer than the buffer is cut to nSize - 1 characters and terminated.
   DWORD n = 0;
@@ -92,10 +93,10 @@ TEST_F(ProfileTest, ListsEndWithTwoNulsAndAreCutByTheirOwnRule) {
 
   EXPECT_EQ(GetPrivateProfileStringA("one", nullptr, "d", buf.data(), 64, "C:\\cfg\\t.ini"), 5u);
   EXPECT_EQ(List(buf), std::string("a\0bb\0\0", 6));
+  std::fill(buf.begin(), buf.end(), 'X');
   EXPECT_EQ(GetPrivateProfileStringA("Two", nullptr, "d", buf.data(), 64, "C:\\cfg\\t.ini"), 0u);
-  EXPECT_EQ(List(buf), std::string("\0\0", 2));
-  EXPECT_EQ(GetPrivateProfileStringA("Three", nullptr, "d", buf.data(), 64, "C:\\cfg\\t.ini"), 2u);
-  EXPECT_EQ(List(buf), std::string("c\0\0", 3));
+  EXPECT_EQ(std::string(buf.data(), 2), std::string("\0X", 2));  // an empty list is one NUL
+  EXPECT_EQ(GetPrivateProfileStringA("Three", nullptr, "d", buf.data(), 64, "C:\\cfg\\t.ini"), 0u);  // "c" is no key
 
   // Too small: the last text is cut, two NULs end the buffer, and the result is nSize - 2.
   std::vector<char> small(7, 'X');
@@ -108,8 +109,9 @@ TEST_F(ProfileTest, ListsEndWithTwoNulsAndAreCutByTheirOwnRule) {
 
   EXPECT_EQ(GetPrivateProfileSectionA("One", buf.data(), 64, "C:\\cfg\\t.ini"), 9u);
   EXPECT_EQ(List(buf), std::string("a=1\0bb=2\0\0", 10));
+  std::fill(buf.begin(), buf.end(), 'X');
   EXPECT_EQ(GetPrivateProfileSectionA("None", buf.data(), 64, "C:\\cfg\\t.ini"), 0u);
-  EXPECT_EQ(List(buf), std::string("\0\0", 2));
+  EXPECT_EQ(std::string(buf.data(), 2), std::string("\0X", 2));
 }
 
 TEST_F(ProfileTest, WritesChangeOnlyTheirLines) {
@@ -153,8 +155,8 @@ TEST_F(ProfileTest, WritesChangeOnlyTheirLines) {
   File("[Common]\r\nGUID=host\r\n");
   EXPECT_EQ(Get("Common", "GUID", ""), "host");
 
-  // Flushing the cache has nothing to do and answers FALSE, as on Windows.
-  EXPECT_FALSE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, pszFile));
+  // Flushing the cache has nothing to do and succeeds, as on Windows NT.
+  EXPECT_TRUE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, pszFile));
 }
 
 TEST_F(ProfileTest, WritesCreateTheFileButNotItsFolder) {

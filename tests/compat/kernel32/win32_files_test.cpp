@@ -13,7 +13,8 @@ TEST_F(Win32Files, MoveFileExReplacesAtomically) {
   EXPECT_FALSE(MoveFileExA("C:\\setup.ini$$tmp$$", "C:\\setup.ini", 0));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
   ASSERT_TRUE(MoveFileExA("C:\\setup.ini$$tmp$$", "C:\\setup.ini", MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(ReadHost(DriveC("Setup.ini")), "new");  // the existing name keeps its spelling
+  EXPECT_EQ(ReadHost(DriveC("setup.ini")), "new");  // the name as given, also in its case
+  EXPECT_FALSE(HostExists(DriveC("Setup.ini")));
   EXPECT_FALSE(HostExists(DriveC("setup.ini$$tmp$$")));
 }
 
@@ -45,7 +46,7 @@ TEST_F(Win32Files, MoveFileExRefusals) {
 TEST_F(Win32Files, MoveFileAcrossDrivesCopies) {
   std::string strHost = m_strRoot + "/elsewhere.txt";
   WriteHost(strHost, "moved");
-  std::string strWin = "Z:" + strHost;
+  std::string strWin = OnHostDrive(strHost);
   ASSERT_TRUE(MoveFileA(strWin.c_str(), "C:\\here.txt"));
   EXPECT_EQ(ReadHost(DriveC("here.txt")), "moved");
   EXPECT_FALSE(HostExists(strHost));

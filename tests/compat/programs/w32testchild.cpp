@@ -9,8 +9,11 @@
 //   sleep MS            sleeps, then ends with 0
 //   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
 //   echo TXT            writes TXT to its standard output
+//   open PATH           opens PATH for reading: ends with 0, or with the error that left
+//   create PATH         creates PATH (a new file): ends with 0, or with the error that left
 #include <windows.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,23 +53,35 @@ int Record(const char *pszCmdLine) {
   ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
   char szCwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
-  FILE *f = fopen(pszOut, "wb");
-  if (!f) return 91;
-  fprintf(f, "%s\n%s\n%s\n%s\n%u\n%s\n", pszCmdLine, GetCommandLineA(), szModule, szUser, dwSession, szCwd);
-  fclose(f);
-  return 0;
+  // The record is the test's own host file, written with the host's calls: for a program of
+  // the machine every path the layer sees is a Windows path.
+  std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
+                        std::to_string(dwSession) + "\n" + szCwd + "\n";
+  int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return 91;
+  bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
+  close(fd);
+  return bOk ? 0 : 91;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit", "exitprocess", "mutex", "holdexit", "wait", "sleep",
-                                          "writehandle", "echo"};
+  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex", "holdexit", "wait",
+                                          "sleep",  "writehandle", "echo",        "open",  "create"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
   if (w.empty()) return 1;
   if (w[0] == "record") return Record(lpCmdLine);
+  if ((w[0] == "open" || w[0] == "create") && w.size() == 2) {
+    bool bCreate = w[0] == "create";
+    HANDLE h = CreateFileA(w[1].c_str(), bCreate ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           bCreate ? CREATE_NEW : OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    CloseHandle(h);
+    return 0;
+  }
   if (w[0] == "exit" && w.size() == 2) return int(strtoul(w[1].c_str(), nullptr, 16));
   if (w[0] == "exitprocess" && w.size() == 2) ExitProcess(UINT(strtoul(w[1].c_str(), nullptr, 16)));
   if (w[0] == "mutex" && w.size() == 2) {

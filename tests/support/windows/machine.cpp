@@ -142,6 +142,13 @@ DWORD W32ArgvToCommandLine(int, const char *const *, char *, DWORD) {
   return 0;
 }
 
+// Windows has no drive of the layer's host: its own drives are all there is.
+BOOL W32SetHostDrive(BOOL bEnabled) {
+  return bEnabled ? ControlReached("W32SetHostDrive", "the layer's drive Z: of the host") : TRUE;
+}
+BOOL W32HostDriveEnabled(void) { return FALSE; }
+void W32BeginProgram(void) {}
+
 BOOL W32SetUserAccount(const char *pszName, BOOL) {
   return ControlReached("W32SetUserAccount", std::string("the user account \"") + pszName + "\"");
 }

@@ -17,6 +17,7 @@
 #include "machine/machine.h"
 #include "machine/paths.h"
 #include "machine/registry_store.h"
+#include "kernel32/codepage.h"
 #include "security.h"
 #include "token.h"
 
@@ -126,10 +127,16 @@ void RegisterForkHandlers() {
   std::call_once(once, [] { pthread_atfork(PrepareFork, AfterFork, AfterFork); });
 }
 
-bool IsPredefined(HKEY h) {
-  uintptr_t n = reinterpret_cast<uintptr_t>(h);
-  return n >= reinterpret_cast<uintptr_t>(HKEY_CLASSES_ROOT) && n <= reinterpret_cast<uintptr_t>(HKEY_DYN_DATA);
+// A predefined key is known by the low 32 bits of its handle: on this 64-bit host a value that
+// went through a DWORD (0x80000002) names HKEY_LOCAL_MACHINE as the sign-extended constant does.
+HKEY Predefined(HKEY h) {
+  uint64_t n = uint64_t(reinterpret_cast<uintptr_t>(h));
+  uint32_t nHigh = uint32_t(n >> 32), nLow = uint32_t(n);
+  if ((nHigh != 0 && nHigh != 0xFFFFFFFFu) || nLow < 0x80000000u || nLow > 0x80000006u) return nullptr;
+  return reinterpret_cast<HKEY>(uintptr_t(intptr_t(int32_t(nLow))));
 }
+
+bool IsPredefined(HKEY h) { return Predefined(h) != nullptr; }
 
 bool IsProtected(Zone zone) { return zone != Zone::kOwnUser; }
 
@@ -286,6 +293,7 @@ DWORD SplitPath(const char *pszPath, const Call &c, std::vector<std::string> *pN
   pNames->clear();
   if (!pszPath) return ERROR_SUCCESS;
   UINT nCodePage = c.machine->profile.nAnsiCodePage;
+  if (strcmp(pszPath, "\\") == 0) return ERROR_SUCCESS;  // the key itself
   if (*pszPath == '\\') {
     if (c.bNT) return ERROR_BAD_PATHNAME;
     while (*pszPath == '\\') ++pszPath;
@@ -373,10 +381,10 @@ bool ListGrants(Store &store, int64_t id, bool bHive, REGSAM access) {
 }
 
 // Finds the path of keys below a key of a store; with bCreate makes the missing ones.  Before a
-// key is made, a limited user's rights and the rule of volatile parents are checked; the first
-// key made directly below the handle's own key needs the handle's KEY_CREATE_SUB_KEY right.
+// key is made, a limited user's rights (the security of the key it goes below, not the access of
+// the handle the call came through) and the rule of volatile parents are checked.
 DWORD WalkStore(Store &store, int64_t *pId, const std::vector<std::string> &names, size_t nFirst,
-                const WalkOptions &opt, const Call &c, Zone zone, REGSAM baseAccess, bool *pbCreated) {
+                const WalkOptions &opt, const Call &c, Zone zone, bool *pbCreated) {
   for (size_t i = nFirst; i < names.size(); ++i) {
     KeyRow key;
     DWORD dw = store.FindChild(*pId, names[i], &key);
@@ -384,7 +392,6 @@ DWORD WalkStore(Store &store, int64_t *pId, const std::vector<std::string> &name
       if (c.bNT) {
         if (c.bLimited && IsProtected(zone) && !ListGrants(store, *pId, zone == Zone::kHive, KEY_CREATE_SUB_KEY))
           return ERROR_ACCESS_DENIED;
-        if (i == nFirst && !(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         KeyRow parent;
         if ((dw = store.GetKey(*pId, &parent))) return dw;
         if (parent.bVolatile && !opt.bVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
@@ -500,7 +507,6 @@ DWORD Locate(const Call &c, const KeyObject &base, const std::vector<std::string
       }
       if (bUserMissing) idUser = 0;
       bool bCreated = false;
-      size_t nBase = base.bClasses ? base.classesPath.size() : 0;
       for (size_t i = 0; i < path.size(); ++i) {
         KeyRow row;
         int64_t idUserChild = 0, idMachineChild = 0;
@@ -514,8 +520,7 @@ DWORD Locate(const Call &c, const KeyObject &base, const std::vector<std::string
           // A new key goes where its parent is: below the user's key when the user has it.
           int64_t id = idUser ? idUser : idMachine;
           Zone zone = idUser ? Zone::kOwnUser : Zone::kMachine;
-          REGSAM access = i == nBase ? base.access : KEY_ALL_ACCESS;
-          if ((dw = WalkStore(*pMain, &id, {path[i]}, 0, opt, c, zone, access, &bCreated))) return dw;
+          if ((dw = WalkStore(*pMain, &id, {path[i]}, 0, opt, c, zone, &bCreated))) return dw;
           (idUser ? idUserChild : idMachineChild) = id;
         }
         idUser = idUserChild;
@@ -591,16 +596,15 @@ DWORD Locate(const Call &c, const KeyObject &base, const std::vector<std::string
   }
   if (DWORD dw = pOut->store->GetKey(key.id, nullptr)) return dw;
   if (nFirst < names.size()) key.mountRoot = 0;
-  REGSAM baseAccess = base.hPredefined ? GrantedAccess(MAXIMUM_ALLOWED, c, key.zone) : base.access;
-  return WalkStore(*pOut->store, &key.id, names, nFirst, opt, c, key.zone, baseAccess, &pOut->bCreated);
+  return WalkStore(*pOut->store, &key.id, names, nFirst, opt, c, key.zone, &pOut->bCreated);
 }
 
 // The object a handle names: a predefined key of the current machine, or an entry of the table.
 DWORD ObjectOf(HKEY h, KeyObject *pOut) {
-  if (IsPredefined(h)) {
-    if (h == HKEY_PERFORMANCE_DATA || h == HKEY_DYN_DATA) return ERROR_INVALID_HANDLE;
+  if (HKEY hPredefined = Predefined(h)) {
+    if (hPredefined == HKEY_PERFORMANCE_DATA || hPredefined == HKEY_DYN_DATA) return ERROR_INVALID_HANDLE;
     *pOut = KeyObject();
-    pOut->hPredefined = h;
+    pOut->hPredefined = hPredefined;
     return ERROR_SUCCESS;
   }
   auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
@@ -737,18 +741,22 @@ DWORD CopyName(const std::string &str, LPSTR pszOut, LPDWORD pcch) {
   return ERROR_SUCCESS;
 }
 
-// Copies value data into a caller's buffer: the size always, the bytes when they fit.
-DWORD CopyData(const std::string &strData, LPBYTE pData, LPDWORD pcb) {
+bool IsStringType(DWORD dwType) { return dwType == REG_SZ || dwType == REG_EXPAND_SZ || dwType == REG_MULTI_SZ; }
+
+// Hands a value to the caller the way the "A" functions do.  The buffer's size is read before
+// anything is written, so that a caller may pass one address for the type and the size.  The
+// type and the size are returned also when the data does not fit (ERROR_MORE_DATA); a string
+// stored without its terminator gets one when the buffer has room for it.
+DWORD CopyValue(const ValueRow &value, LPDWORD pType, LPBYTE pData, LPDWORD pcb) {
+  DWORD cbRoom = pcb ? *pcb : 0;
+  DWORD cb = DWORD(value.data.size());
+  if (pType) *pType = value.type;
   if (!pcb) return ERROR_SUCCESS;
-  DWORD cb = DWORD(strData.size());
-  if (pData) {
-    if (cb > *pcb) {
-      *pcb = cb;
-      return ERROR_MORE_DATA;
-    }
-    memcpy(pData, strData.data(), cb);
-  }
   *pcb = cb;
+  if (!pData) return ERROR_SUCCESS;
+  if (cb > cbRoom) return ERROR_MORE_DATA;
+  memcpy(pData, value.data.data(), cb);
+  if (IsStringType(value.type) && cb < cbRoom && (cb == 0 || pData[cb - 1] != 0)) pData[cb] = 0;
   return ERROR_SUCCESS;
 }
 
@@ -856,11 +864,20 @@ DWORD ClearVolatileKeys(const std::string &strFolder) {
 
 using namespace w32;
 
+// A predefined key with no sub-key ("" or NULL) comes back as the handle passed; any other key
+// gets a handle of its own ("\\" is the key itself).  A failure leaves *phkResult as it was.
 W32API_FN LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                        PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
-  *phkResult = nullptr;
-  return OpenOrCreate(hKey, lpSubKey, samDesired, WalkOptions(), phkResult, nullptr);
+  HKEY hResult = nullptr;
+  LSTATUS ls = OpenOrCreate(hKey, lpSubKey, samDesired, WalkOptions(), &hResult, nullptr);
+  if (ls != ERROR_SUCCESS) return ls;
+  if (IsPredefined(hKey) && (!lpSubKey || !*lpSubKey)) {
+    RegCloseKey(hResult);
+    hResult = hKey;
+  }
+  *phkResult = hResult;
+  return ERROR_SUCCESS;
 }
 
 W32API_FN LSTATUS WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -907,9 +924,11 @@ W32API_FN LSTATUS WINAPI RegFlushKey(HKEY hKey) {
   return LSTATUS(ObjectOf(hKey, &obj));  // every change is in its store when its call returns
 }
 
+// The key is deleted when its own security lets the caller delete it, whatever access the handle
+// passed has (RegDeleteKey(h, "") works on a key opened only to enumerate its sub-keys).
 W32API_FN LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  KeyCall call(hKey, *lpSubKey ? 0 : DELETE, lpSubKey, WriteOptions());
+  KeyCall call(hKey, 0, lpSubKey, WriteOptions());
   if (call.dwError) return LSTATUS(call.dwError);
   const Call &c = call.c;
   Located &loc = call.loc;
@@ -932,10 +951,12 @@ W32API_FN LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD
   if (call.dwError) return LSTATUS(call.dwError);
   Located &loc = call.loc;
   ValueRow value;
-  if (DWORD dw = loc.store->FindValue(loc.key.id, ValueName(lpValueName), &value)) return LSTATUS(dw);
+  if (DWORD dw = loc.store->FindValue(loc.key.id, ValueName(lpValueName), &value)) {
+    if (dw == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
+    return LSTATUS(dw);
+  }
   loc.Commit();
-  if (lpType) *lpType = value.type;
-  return LSTATUS(CopyData(value.data, lpData, lpcbData));
+  return LSTATUS(CopyValue(value, lpType, lpData, lpcbData));
 }
 
 W32API_FN LSTATUS WINAPI RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
@@ -970,6 +991,8 @@ W32API_FN LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Res
   Located &loc = call.loc;
   if (CharCount(strName, call.c.machine->profile.nAnsiCodePage) > kMaxValueName) return ERROR_INVALID_PARAMETER;
   std::string strData(reinterpret_cast<const char *>(lpData ? lpData : reinterpret_cast<const BYTE *>("")), cbData);
+  // A text written without its terminator is stored with one.
+  if ((dwType == REG_SZ || dwType == REG_EXPAND_SZ) && (strData.empty() || strData.back() != '\0')) strData += '\0';
   if (DWORD dw = loc.store->SetValue(loc.key.id, strName, dwType, strData)) return LSTATUS(dw);
   return LSTATUS(loc.Commit());
 }
@@ -1038,30 +1061,40 @@ W32API_FN LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueNa
   ValueRow value;
   if (DWORD dw = loc.store->ValueAt(loc.key.id, dwIndex, &value)) return LSTATUS(dw);
   loc.Commit();
-  if (DWORD dw = CopyName(value.name, lpValueName, lpcchValueName)) return LSTATUS(dw);
-  if (lpType) *lpType = value.type;
-  return LSTATUS(CopyData(value.data, lpData, lpcbData));
+  if (DWORD dw = CopyName(value.name, lpValueName, lpcchValueName)) {
+    CopyValue(value, lpType, nullptr, lpcbData);  // a name that does not fit: the type and size still
+    return LSTATUS(dw);
+  }
+  return LSTATUS(CopyValue(value, lpType, lpData, lpcbData));
 }
 
+// The figures are those Windows NT keeps: names in characters, data in the bytes it stores (a
+// text in UTF-16, however the "A" functions wrote it), the size of the key's whole descriptor.
+// A class name that does not fit gives ERROR_MORE_DATA and its length; everything else is filled
+// in all the same.
 W32API_FN LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
                                           LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
                                           LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                                           LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                           PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-  KeyCall call(hKey, KEY_QUERY_VALUE);
-  if (call.dwError) return LSTATUS(call.dwError);
-  const Call &c = call.c;
-  Located &loc = call.loc;
-  UINT nCp = c.machine->profile.nAnsiCodePage;
   KeyRow self;
   std::vector<KeyRow> keys;
   std::vector<ValueRow> values;
-  DWORD dw = loc.store->GetKey(loc.key.id, &self);
-  if (!dw) dw = MergedList(loc) ? SubKeys(loc, nCp, &keys) : loc.store->Children(loc.key.id, &keys);
-  if (!dw) dw = loc.store->Values(loc.key.id, &values);
-  if (dw) return LSTATUS(dw);
-  loc.Commit();
+  UINT nCp;
+  bool bNT;
+  {
+    KeyCall call(hKey, KEY_QUERY_VALUE);
+    if (call.dwError) return LSTATUS(call.dwError);
+    Located &loc = call.loc;
+    nCp = call.c.machine->profile.nAnsiCodePage;
+    bNT = call.c.bNT;
+    DWORD dw = loc.store->GetKey(loc.key.id, &self);
+    if (!dw) dw = MergedList(loc) ? SubKeys(loc, nCp, &keys) : loc.store->Children(loc.key.id, &keys);
+    if (!dw) dw = loc.store->Values(loc.key.id, &values);
+    if (dw) return LSTATUS(dw);
+    loc.Commit();
+  }
   DWORD dwMaxKey = 0, dwMaxClass = 0, dwMaxName = 0, dwMaxData = 0;
   for (const KeyRow &k : keys) {
     dwMaxKey = std::max(dwMaxKey, DWORD(CharCount(k.name, nCp)));
@@ -1069,14 +1102,18 @@ W32API_FN LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcc
   }
   for (const ValueRow &v : values) {
     dwMaxName = std::max(dwMaxName, DWORD(CharCount(v.name, nCp)));
-    dwMaxData = std::max(dwMaxData, DWORD(v.data.size()));
+    size_t cb = bNT && IsStringType(v.type) ? 2 * CodePageToWide(v.data.data(), ptrdiff_t(v.data.size()), nCp).size()
+                                            : v.data.size();
+    dwMaxData = std::max(dwMaxData, DWORD(cb));
   }
+  DWORD dwResult = ERROR_SUCCESS;
   if (lpClass) {
     if (self.cls.size() >= *lpcchClass) {
       *lpcchClass = DWORD(self.cls.size());
-      return ERROR_MORE_DATA;
+      dwResult = ERROR_MORE_DATA;
+    } else {
+      CopyName(self.cls, lpClass, lpcchClass);
     }
-    CopyName(self.cls, lpClass, lpcchClass);
   } else if (lpcchClass) {
     *lpcchClass = DWORD(self.cls.size());
   }
@@ -1086,12 +1123,18 @@ W32API_FN LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcc
   if (lpcValues) *lpcValues = DWORD(values.size());
   if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = dwMaxName;
   if (lpcbMaxValueLen) *lpcbMaxValueLen = dwMaxData;
-  if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+  if (lpcbSecurityDescriptor) {
+    sec::Descriptor sd;
+    *lpcbSecurityDescriptor = 0;
+    if (bNT && sec::KeyDescriptor(hKey, &sd, 0) == ERROR_SUCCESS)
+      *lpcbSecurityDescriptor = DWORD(sec::SelfRelativeBytes(sd, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                                                     DACL_SECURITY_INFORMATION).size());
+  }
   if (lpftLastWriteTime) {
     lpftLastWriteTime->dwLowDateTime = DWORD(uint64_t(self.written));
     lpftLastWriteTime->dwHighDateTime = DWORD(uint64_t(self.written) >> 32);
   }
-  return ERROR_SUCCESS;
+  return LSTATUS(dwResult);
 }
 
 namespace {

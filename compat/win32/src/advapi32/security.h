@@ -85,8 +85,9 @@ void NoteCreatedObject(const MappedPath &m, const SECURITY_ATTRIBUTES *pAttribut
 
 // ---- Registry keys (security_keys.cpp) ----
 
-// The descriptor of the key of a handle, and a change of it; a key keeps only its explicit part.
-DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut);
+// The descriptor of the key of a handle (the handle needs the right "needed"), and a change of
+// it; a key keeps only its explicit part.
+DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut, ACCESS_MASK needed = READ_CONTROL);
 DWORD SetKeyDescriptor(HKEY hKey, SECURITY_INFORMATION nInfo, const Descriptor &sd);
 // Does a list that was set on the key or on a key above it grant the acting token the rights?
 // False when nothing on the way keeps a list of its own (the registry's own rules decide then).

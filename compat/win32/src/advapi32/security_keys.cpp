@@ -92,10 +92,10 @@ Descriptor Effective(const std::vector<KeyLevel> &chain, bool bHive, bool *pbAny
 
 }  // namespace
 
-DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut) {
+DWORD KeyDescriptor(HKEY hKey, Descriptor *pOut, ACCESS_MASK needed) {
   std::vector<KeyLevel> chain;
   bool bHive = false, bAny;
-  if (DWORD dw = KeySecurityChain(hKey, READ_CONTROL, &chain, &bHive)) return dw;
+  if (DWORD dw = KeySecurityChain(hKey, needed, &chain, &bHive)) return dw;
   *pOut = Effective(chain, bHive, &bAny);
   return ERROR_SUCCESS;
 }

@@ -221,19 +221,19 @@ FILE *OpenStream(const char *pszPath, const char *pszMode, int nShflag) {
 using namespace w32;
 
 W32API_FN FILE *__wrap_fopen(const char *filename, const char *mode) {
-  if (filename && !IsWindowsPath(filename)) return fopen(filename, mode);
+  if (IsHostPath(filename)) return fopen(filename, mode);
   return OpenStream(filename, mode, _SH_DENYNO);
 }
 
 W32API_FN int __wrap_remove(const char *filename) {
-  if (filename && !IsWindowsPath(filename)) return remove(filename);
+  if (IsHostPath(filename)) return remove(filename);
   DWORD dwErr = DeleteFilePath(filename);
   return dwErr == ERROR_SUCCESS ? 0 : CrtFail(dwErr);
 }
 
 // Windows' rename does not replace an existing file; the C runtime reports that as EACCES.
 W32API_FN int __wrap_rename(const char *oldname, const char *newname) {
-  if (oldname && newname && !IsWindowsPath(oldname) && !IsWindowsPath(newname)) return rename(oldname, newname);
+  if (IsHostPath(oldname) && IsHostPath(newname)) return rename(oldname, newname);
   DWORD dwErr = MovePath(oldname, newname, MOVEFILE_COPY_ALLOWED);
   if (dwErr == ERROR_SUCCESS) return 0;
   CrtFail(dwErr);

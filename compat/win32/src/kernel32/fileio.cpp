@@ -254,14 +254,15 @@ W32API_FN HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DW
       SetLastError(dwErr);
       return INVALID_HANDLE_VALUE;
     }
-    if (m.exists && dwCreationDisposition == CREATE_ALWAYS) {
+    if (m.exists && m.device.empty() && dwCreationDisposition == CREATE_ALWAYS) {
       // An overwritten file takes the attributes asked for, as a new one does.
       SetFileAttributesOf(m, dwAttributes | FILE_ATTRIBUTE_ARCHIVE);
     }
   }
   f->cDrive = m.drive;
   f->strHost = m.host;
-  f->bDeleteOnClose = bDeleteOnClose;
+  f->bDevice = !m.device.empty();
+  f->bDeleteOnClose = bDeleteOnClose && !f->bDevice;
   HANDLE h = InsertHandle(f, dwAccess, bInherit);
   bool bAlways = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
   SetLastError(m.exists && bAlways ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -380,6 +381,7 @@ W32API_FN BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME *lpCreationTime, 
   std::shared_ptr<FileObject> f = FileOrFail(hFile, &dwAccess);
   if (!f) return FALSE;
   if (!(dwAccess & FILE_WRITE_ATTRIBUTES)) return WinFail(ERROR_ACCESS_DENIED);
+  if (f->bDevice) return TRUE;  // a device keeps no times
   struct timespec times[2];
   times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
   if (lpLastAccessTime) times[0] = HostTimeFromFileTime(*lpLastAccessTime);

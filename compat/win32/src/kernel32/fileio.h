@@ -39,6 +39,7 @@ public:
   std::string strHost;        // where the file was opened
   bool bDeleteOnClose = false;
   bool bDirectory = false;
+  bool bDevice = false;       // a device (the null device): no host file behind it
 };
 
 // The file a handle names (null when it names none); *pAccess gets the handle's access.

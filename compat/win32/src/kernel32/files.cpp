@@ -42,6 +42,12 @@ constexpr DWORD kNewFileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Where a copy is written before it is renamed into place: beside the target, under a name no
+// Windows path can spell (':'), so that no program of the machine meets it half written.
+std::string TemporaryBeside(const std::string &strTarget, const char *pszKind) {
+  return HostParent(strTarget) + "/." + HostName(strTarget) + ":" + pszKind;
+}
+
 // Copies the data, mode and modification time of an open file to a new host file.
 DWORD CopyData(int fdFrom, const struct stat &stFrom, const std::string &strTo, char cDrive, CopyProgress *pProgress) {
   int fdTo = open(strTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -51,10 +57,14 @@ DWORD CopyData(int fdFrom, const struct stat &stFrom, const std::string &strTo, 
   total.QuadPart = stFrom.st_size;
   done.QuadPart = 0;
   auto report = [&](DWORD dwReason) {
-    if (pProgress && pProgress->pbCancel && *pProgress->pbCancel) return false;
+    if (pProgress && pProgress->pbCancel && *pProgress->pbCancel) {
+      pProgress->bCancelled = true;
+      return false;
+    }
     if (!pProgress || !pProgress->pfnRoutine) return true;
     DWORD dw = pProgress->pfnRoutine(total, done, total, done, 1, dwReason, nullptr, nullptr, pProgress->pData);
     if (dw == PROGRESS_QUIET) pProgress->pfnRoutine = nullptr;
+    if (dw == PROGRESS_CANCEL) pProgress->bCancelled = true;
     return dw == PROGRESS_CONTINUE || dw == PROGRESS_QUIET;
   };
   if (!report(CALLBACK_STREAM_SWITCH)) dwErr = ERROR_REQUEST_ABORTED;
@@ -99,10 +109,49 @@ bool FolderHasEntries(const std::string &strHost) {
   return bAny;
 }
 
-// Is the host folder the current directory of this process (which Windows keeps open)?
+// Is the host folder the current folder of this process (which Windows keeps open)?
 bool IsCurrentDirectory(const std::string &strHost) {
-  char szCwd[PATH_MAX], szReal[PATH_MAX];
-  return getcwd(szCwd, sizeof szCwd) && realpath(strHost.c_str(), szReal) && strcmp(szCwd, szReal) == 0;
+  MappedPath cur;
+  return MapPath(CurrentFolder().c_str(), &cur) == ERROR_SUCCESS && cur.exists && cur.host == strHost;
+}
+
+// A device is no file: it is neither made, removed, renamed nor given attributes.
+constexpr DWORD kDeviceRefusal = ERROR_ACCESS_DENIED;
+
+// Opens a device: the null device reads nothing and takes every write.
+DWORD OpenDevice(const MappedPath &m, const OpenRequest &req, int *pFd) {
+  if (!m.exists) return ERROR_FILE_NOT_FOUND;
+  int fd = open("/dev/null", req.nAccess | (req.bNoInherit ? O_CLOEXEC : 0));
+  if (fd < 0) return WinErrorFromHost(errno);
+  *pFd = fd;
+  return ERROR_SUCCESS;
+}
+
+// The rename of a checked move: the host's rename(2), or across host file systems (files only,
+// with MOVEFILE_COPY_ALLOWED) a copy beside the target renamed over it, so that a replaced
+// target never goes missing.
+DWORD RenameOnHost(const MappedPath &from, const std::string &strTarget, const MappedPath &to, bool bFromDir,
+                   DWORD dwFlags) {
+  if (rename(from.host.c_str(), strTarget.c_str()) == 0) {
+    NoteMoved(from.host, strTarget);
+    return ERROR_SUCCESS;
+  }
+  if (errno != EXDEV) return errno == EINVAL ? ERROR_ACCESS_DENIED : WinErrorFromHost(errno);
+  if (bFromDir || !(dwFlags & MOVEFILE_COPY_ALLOWED)) return ERROR_NOT_SAME_DEVICE;
+  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WinErrorFromHost(errno);
+  std::string strTemp = TemporaryBeside(strTarget, "w32move");
+  DWORD dwErr = CopyData(fd, from.st, strTemp, to.drive, nullptr);
+  close(fd);
+  if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
+    dwErr = WinErrorFromHost(errno);
+    unlink(strTemp.c_str());
+    return dwErr;
+  }
+  NoteCopied(from.host, strTarget, !to.exists);
+  if (unlink(from.host.c_str()) == 0) NoteRemoved(from.host);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -143,6 +192,7 @@ DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShar
   DWORD dwErr = MapPath(pszPath, pMapped);
   if (dwErr != ERROR_SUCCESS) return dwErr;
   const MappedPath &m = *pMapped;
+  if (!m.device.empty()) return OpenDevice(m, req, pFd);
   bool bWrite = req.nAccess != O_RDONLY;
   DWORD dwAccess = req.bExplicitAccess ? req.dwAccess
                                        : (req.nAccess != O_WRONLY ? kShareRead : 0) | (bWrite ? kShareWrite : 0) |
@@ -203,6 +253,7 @@ DWORD DeleteFilePath(const char *pszPath, bool bCheckShares) {
   MappedPath m;
   DWORD dwErr = MapPath(pszPath, &m);
   if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!m.device.empty()) return kDeviceRefusal;
   if (!m.exists) return MissingError(m);
   if (S_ISDIR(m.st.st_mode) || IsReadOnly(m.st)) return ERROR_ACCESS_DENIED;
   dwErr = sec::CheckDeleteAccess(m);
@@ -220,6 +271,7 @@ DWORD RemoveFolderPath(const char *pszPath) {
   MappedPath m;
   DWORD dwErr = MapPath(pszPath, &m);
   if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!m.device.empty()) return ERROR_DIRECTORY;
   if (!m.exists) return MissingError(m);
   dwErr = sec::CheckDeleteAccess(m);
   if (dwErr != ERROR_SUCCESS) return dwErr;
@@ -247,6 +299,7 @@ DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
   DWORD dwErr = MapPath(pszFrom, &from);
   if (dwErr == ERROR_SUCCESS) dwErr = MapPath(pszTo, &to);
   if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!from.device.empty() || !to.device.empty()) return kDeviceRefusal;
   if (!from.exists) return MissingError(from);
   if (!to.parentExists) return ERROR_PATH_NOT_FOUND;
   bool bFromDir = S_ISDIR(from.st.st_mode) && !IsLink(from.host);
@@ -257,6 +310,7 @@ DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
   }
   if (!bFromDir && bCheckShares && CheckShare(from.st, kShareDelete) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
   std::string strTarget = to.host;
+  std::string strReplaced;  // the name of a replaced target, when the new one differs in case
   if (to.exists) {
     if (to.st.st_dev == from.st.st_dev && to.st.st_ino == from.st.st_ino) {
       // The same file under another spelling: a change of case takes the name as given.
@@ -267,31 +321,21 @@ DWORD MovePath(const char *pszFrom, const char *pszTo, DWORD dwFlags) {
     } else {
       if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return ERROR_ALREADY_EXISTS;
       if (bFromDir || S_ISDIR(to.st.st_mode) || IsReadOnly(to.st)) return ERROR_ACCESS_DENIED;
-      if (bCheckShares && CheckShare(to.st, kShareDelete) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;  // open elsewhere
+      // A file open anywhere cannot be replaced, even when it is shared for deletion.
+      if (bCheckShares && IsOpenAnywhere(to.st)) return ERROR_ACCESS_DENIED;
+      // The replacing file takes the name as given, also when it differs from the old one in case.
+      if (HostName(to.host) != to.name) {
+        strReplaced = to.host;
+        strTarget = HostParent(to.host) + "/" + to.name;
+      }
     }
   }
-  if (rename(from.host.c_str(), strTarget.c_str()) == 0) {
-    NoteMoved(from.host, strTarget);
-    return ERROR_SUCCESS;
-  }
-  if (errno != EXDEV) return errno == EINVAL ? ERROR_ACCESS_DENIED : WinErrorFromHost(errno);
-  // Another host file system: files may be copied, folders not.
-  if (bFromDir || !(dwFlags & MOVEFILE_COPY_ALLOWED)) return ERROR_NOT_SAME_DEVICE;
-  int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WinErrorFromHost(errno);
-  // Copy beside the target, then rename over it, so that a replaced target never goes missing.
-  std::string strTemp = HostParent(strTarget) + "/." + HostName(strTarget) + ".w32move";
-  dwErr = CopyData(fd, from.st, strTemp, to.drive, nullptr);
-  close(fd);
-  if (dwErr != ERROR_SUCCESS) return dwErr;
-  if (rename(strTemp.c_str(), strTarget.c_str()) != 0) {
-    dwErr = WinErrorFromHost(errno);
-    unlink(strTemp.c_str());
-    return dwErr;
-  }
-  NoteCopied(from.host, strTarget, !to.exists);
-  if (unlink(from.host.c_str()) == 0) NoteRemoved(from.host);
-  return ERROR_SUCCESS;
+  // A target that differs in case is replaced under its old name first, so that a file of that
+  // name is there all the time, and then takes the name as given.
+  dwErr = RenameOnHost(from, strReplaced.empty() ? strTarget : strReplaced, to, bFromDir, dwFlags);
+  if (dwErr == ERROR_SUCCESS && !strReplaced.empty() && rename(strReplaced.c_str(), strTarget.c_str()) == 0)
+    NoteMoved(strReplaced, strTarget);
+  return dwErr;
 }
 
 DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyProgress *pProgress) {
@@ -299,8 +343,15 @@ DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyP
   DWORD dwErr = MapPath(pszFrom, &from);
   if (dwErr == ERROR_SUCCESS) dwErr = MapPath(pszTo, &to);
   if (dwErr != ERROR_SUCCESS) return dwErr;
+  if (!from.device.empty()) return kDeviceRefusal;
   if (!from.exists) return MissingError(from);
   if (S_ISDIR(from.st.st_mode)) return ERROR_ACCESS_DENIED;
+  if (!to.device.empty()) {
+    // Copied to a device: the null device takes the data.
+    if (!to.exists) return ERROR_FILE_NOT_FOUND;
+    if (CheckShare(from.st, kShareRead) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
+    return sec::CheckFileAccess(from, FILE_READ_DATA);
+  }
   if (!to.parentExists) return ERROR_PATH_NOT_FOUND;
   if (to.exists) {
     if (bFailIfExists) return ERROR_FILE_EXISTS;
@@ -308,7 +359,9 @@ DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyP
     if (to.st.st_dev == from.st.st_dev && to.st.st_ino == from.st.st_ino) return ERROR_SHARING_VIOLATION;
     // The copy overwrites with the source's attributes: a hidden or system target needs them.
     if (FileAttributesOf(to) & kHiddenSystem & ~FileAttributesOf(from)) return ERROR_ACCESS_DENIED;
-    if (CheckShare(to.st, kShareWrite) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
+    // The target is opened for writing and deleting, shared for reading and writing.
+    if (CheckShare(to.st, kShareWrite | kShareDelete, kShareRead | kShareWrite) != ERROR_SUCCESS)
+      return ERROR_SHARING_VIOLATION;
   }
   if (CheckShare(from.st, kShareRead) != ERROR_SUCCESS) return ERROR_SHARING_VIOLATION;
   dwErr = sec::CheckFileAccess(from, FILE_READ_DATA);
@@ -317,13 +370,17 @@ DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyP
   int fd = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return WinErrorFromHost(errno);
   // Copy beside the target and rename it into place: the target is whole or untouched.
-  std::string strTemp = HostParent(to.host) + "/." + HostName(to.host) + ".w32copy";
+  std::string strTemp = TemporaryBeside(to.host, "w32copy");
   dwErr = CopyData(fd, from.st, strTemp, to.drive, pProgress);
   close(fd);
   if (dwErr == ERROR_SUCCESS && rename(strTemp.c_str(), to.host.c_str()) != 0) {
     dwErr = WinErrorFromHost(errno);
     unlink(strTemp.c_str());
   }
+  // A cancelled copy leaves no destination, not even the file it was to replace.
+  if (dwErr == ERROR_REQUEST_ABORTED && pProgress && pProgress->bCancelled && to.exists &&
+      unlink(to.host.c_str()) == 0)
+    NoteRemoved(to.host);
   if (dwErr == ERROR_SUCCESS) NoteCopied(from.host, to.host, !to.exists);
   if (dwErr == ERROR_SUCCESS && !to.exists) sec::NoteCreatedObject(to, nullptr);
   return dwErr;
@@ -369,6 +426,9 @@ W32API_FN BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES 
   MappedPath m;
   DWORD dwErr = MapPath(lpPathName, &m);
   if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  if (!m.device.empty()) return WinFail(ERROR_DIRECTORY);
+  // A folder leaves room for an 8.3 name in it: its full path has fewer than 248 characters.
+  if (m.windows && FullWindowsPath(lpPathName).size() >= kMaxFolderPath) return WinFail(ERROR_FILENAME_EXCED_RANGE);
   if (m.exists) return WinFail(ERROR_ALREADY_EXISTS);
   if (!m.parentExists) return WinFail(ERROR_PATH_NOT_FOUND);
   dwErr = sec::CheckCreateAccess(m, true);
@@ -399,6 +459,7 @@ W32API_FN DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
 W32API_FN BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   MappedPath m;
   DWORD dwErr = MapPath(lpFileName, &m);
+  if (dwErr == ERROR_SUCCESS && !m.device.empty()) dwErr = kDeviceRefusal;
   if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
   if (dwErr == ERROR_SUCCESS) dwErr = sec::CheckFileAccess(m, FILE_WRITE_ATTRIBUTES);
   if (dwErr == ERROR_SUCCESS) dwErr = SetFileAttributesOf(m, dwFileAttributes);
@@ -406,24 +467,30 @@ W32API_FN BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttribut
 }
 
 W32API_FN DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
-  char szCwd[PATH_MAX];
-  if (!getcwd(szCwd, sizeof szCwd)) {
-    SetLastError(WinErrorFromHost(errno));
-    return 0;
-  }
-  std::string str = HostToWindows(szCwd);
-  if (str.size() + 1 > nBufferLength) return DWORD(str.size() + 1);
+  std::string str = CurrentFolder();
+  if (!lpBuffer || str.size() + 1 > nBufferLength) return DWORD(str.size() + 1);
   memcpy(lpBuffer, str.c_str(), str.size() + 1);
   return DWORD(str.size());
 }
 
+// The current folder is the process's own (the host's current directory is never changed): the
+// full path as the caller spelt it, without a closing backslash except at a drive's root.
 W32API_FN BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
+  if (!lpPathName) return WinFail(ERROR_INVALID_PARAMETER);
   MappedPath m;
   DWORD dwErr = MapPath(lpPathName, &m);
+  if (dwErr == ERROR_SUCCESS && !m.device.empty()) dwErr = ERROR_DIRECTORY;
   if (dwErr == ERROR_SUCCESS && !m.exists) dwErr = MissingError(m);
   if (dwErr == ERROR_SUCCESS && !S_ISDIR(m.st.st_mode)) dwErr = ERROR_DIRECTORY;
-  if (dwErr == ERROR_SUCCESS && chdir(m.host.c_str()) != 0) dwErr = WinErrorFromHost(errno);
-  return dwErr == ERROR_SUCCESS ? TRUE : WinFail(dwErr);
+  if (dwErr != ERROR_SUCCESS) return WinFail(dwErr);
+  std::string strPath = lpPathName;
+  if (strPath.compare(0, 4, "\\\\?\\") == 0 || strPath.compare(0, 4, "\\\\.\\") == 0) strPath.erase(0, 4);
+  std::string strFull = m.windows ? FullWindowsPath(strPath) : HostToWindows(RealHostPath(m.host));
+  if (strFull.size() > 3 && strFull.back() == '\\') strFull.pop_back();
+  // Room for the closing backslash and the terminator.
+  if (strFull.size() + 2 > MAX_PATH) return WinFail(ERROR_FILENAME_EXCED_RANGE);
+  SetCurrentFolder(strFull);
+  return TRUE;
 }
 
 W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull) {

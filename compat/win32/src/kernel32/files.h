@@ -51,8 +51,13 @@ struct CopyProgress {
   LPPROGRESS_ROUTINE pfnRoutine = nullptr;
   LPVOID pData = nullptr;
   LPBOOL pbCancel = nullptr;
+  bool bCancelled = false;  // set when the copy was cancelled (not stopped): no target is left
 };
 DWORD CopyPath(const char *pszFrom, const char *pszTo, bool bFailIfExists, CopyProgress *pProgress);
+
+// The longest full path of a folder CreateDirectoryA makes, with its terminator: room is left
+// for an 8.3 name in it.
+constexpr size_t kMaxFolderPath = 248;
 
 // An internal flag of MovePath: share modes are not looked at (nothing is open at a restart).
 constexpr DWORD kMoveIgnoreShares = 0x80000000;

@@ -61,9 +61,17 @@ std::string FullWindowsPath(const std::string &strPath, size_t *pnFilePart) {
   std::string strRoot, strText = strPath;
   std::vector<std::string> names, rest;
   std::string strCwd = CurrentDirectoryText();
-  if (!strText.empty() && strText[0] == '/' && !IsWindowsPath(strText.c_str())) {
+  if (!strText.empty() && strText[0] == '/' && IsHostPath(strText.c_str())) {
     // A host path: its Windows form.
     strText = HostToWindows("/").substr(0, 2) + strText;
+  }
+  // A device is "\\.\" and its name, in whatever folder it was named.
+  size_t nLast = strText.find_last_of("\\/");
+  std::string strLast = nLast == std::string::npos ? strText : strText.substr(nLast + 1);
+  std::string strDevice;
+  if (strText.compare(0, 4, "\\\\?\\") != 0 && DeviceOfName(strLast, &strDevice)) {
+    if (pnFilePart) *pnFilePart = 4;
+    return "\\\\.\\" + strLast.substr(0, strDevice.size());
   }
   if (strText.size() >= 2 && IsSep(strText[0]) && IsSep(strText[1])) {
     // "\\server\share\...": the share is the root.
@@ -113,8 +121,10 @@ std::string FullWindowsPath(const std::string &strPath, size_t *pnFilePart) {
 
 namespace {
 
-// Rewrites each name of an existing path: bShort gives the 8.3 names, else the long names as
-// the folders spell them.  Names the caller gave as 8.3 names stay as given in the short form.
+// Rewrites the names of an existing path, and only those that need it: bShort gives the 8.3
+// name of each name that is no 8.3 name, else the long name of each name with a "~" in it (a
+// short name).  Everything else stays as the caller passed it: relative paths, separators, case,
+// a "\\?\" prefix.
 DWORD ConvertPath(LPCSTR pszPath, bool bShort, std::string *pOut) {
   if (!pszPath) return ERROR_INVALID_PARAMETER;
   if (!*pszPath) return ERROR_PATH_NOT_FOUND;
@@ -124,21 +134,23 @@ DWORD ConvertPath(LPCSTR pszPath, bool bShort, std::string *pOut) {
   if (!m.exists) return MissingError(m);
   std::string strPath = pszPath;
   // The text up to the first name stays; every name after it is looked at in turn.
-  size_t nPos = 0;
-  if (strPath.size() >= 2 && IsSep(strPath[0]) && IsSep(strPath[1])) return ERROR_BAD_NETPATH;
-  if (strPath.size() >= 2 && strPath[1] == ':') nPos = 2;
+  size_t nPos = strPath.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+  if (strPath.size() >= nPos + 2 && strPath[nPos + 1] == ':') nPos += 2;
   while (nPos < strPath.size() && IsSep(strPath[nPos])) ++nPos;
   std::string strOut = strPath.substr(0, nPos);
   while (nPos < strPath.size()) {
     size_t nEnd = nPos;
     while (nEnd < strPath.size() && !IsSep(strPath[nEnd])) ++nEnd;
     std::string strName = strPath.substr(nPos, nEnd - nPos);
-    std::string strPrefix = strPath.substr(0, nEnd);
-    if (strName != "." && strName != "..") {
+    bool bConvert = bShort ? !IsShortName(strName) : strName.find('~') != std::string::npos;
+    if (strName != "." && strName != ".." && bConvert) {
+      // A relative Windows path stays one when its first name alone is looked up.
+      std::string strPrefix = strPath.substr(0, nEnd);
+      if (m.windows && !IsWindowsPath(strPrefix.c_str())) strPrefix = ".\\" + strPrefix;
       MappedPath part;
       if (MapPath(strPrefix.c_str(), &part) != ERROR_SUCCESS || !part.exists) return MissingError(part);
       if (bShort) {
-        std::string strShort = IsShortName(strName) ? std::string() : ShortNameOf(part.host);
+        std::string strShort = ShortNameOf(part.host);
         if (!strShort.empty()) strName = strShort;
       } else {
         strName = HostName(part.host);
@@ -281,8 +293,14 @@ W32API_FN UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString,
     snprintf(szHex, sizeof szHex, "%X", nUnique & 0xFFFF);
     return JoinWindows(lpPathName, strPrefix + szHex + ".tmp");
   };
+  MappedPath dir;
+  DWORD dwErr = MapPath(lpPathName, &dir);
+  if (dwErr != ERROR_SUCCESS || !dir.exists || !S_ISDIR(dir.st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
   if (uUnique != 0) {
-    // The name alone; nothing is created.
+    // The name alone in a folder that exists; nothing is created.
     std::string str = nameFor(uUnique);
     if (str.size() >= MAX_PATH) {
       SetLastError(ERROR_BUFFER_OVERFLOW);
@@ -290,12 +308,6 @@ W32API_FN UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString,
     }
     memcpy(lpTempFileName, str.c_str(), str.size() + 1);
     return uUnique & 0xFFFF;
-  }
-  MappedPath dir;
-  DWORD dwErr = MapPath(lpPathName, &dir);
-  if (dwErr != ERROR_SUCCESS || !dir.exists || !S_ISDIR(dir.st.st_mode)) {
-    SetLastError(ERROR_DIRECTORY);
-    return 0;
   }
   // Numbers are tried in turn from a start that differs between calls and processes.
   unsigned nStart = unsigned(std::chrono::steady_clock::now().time_since_epoch().count() / 1000) +

@@ -81,10 +81,7 @@ char RootDrive(LPCSTR pszRoot) {
   return char(toupper((unsigned char)str[0]));
 }
 
-bool DriveExists(char cDrive) {
-  struct stat st;
-  return cDrive && stat(DriveRoot(cDrive).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool DriveExists(char cDrive) { return cDrive && DriveAvailable(cDrive); }
 
 void SetDword(LPDWORD p, uint64_t n) {
   if (p) *p = n > 0xFFFFFFFFull ? 0xFFFFFFFF : DWORD(n);

@@ -6,7 +6,9 @@
 // "*.*" match every name and "*." the names without a dot.  A name matches when its long name
 // or its short name does, without regard to case.  The entries come in the order of their
 // upper-case names, "." and ".." first in folders other than a drive root.  The search is taken
-// when FindFirstFileA runs.
+// when FindFirstFileA runs.  Trailing blanks and dots of a pattern are dropped as Windows drops
+// them from every name (a dot among them stays as one: "*. " is "*."), and a device name gives
+// one entry of its own, in whatever folder.
 #include "errors.h"
 #include "fileio.h"
 #include "machine/filemeta.h"
@@ -105,6 +107,26 @@ bool FillEntry(const std::string &strHost, const std::string &strName, const Fil
   return true;
 }
 
+// The last name of a pattern as Windows takes it: without its trailing blanks and dots, but one
+// dot kept when there were any, since a closing dot means "or no extension".
+std::string TrimmedPattern(const std::string &strPattern) {
+  std::string str = strPattern;
+  bool bDot = false;
+  while (!str.empty() && (str.back() == ' ' || str.back() == '.')) {
+    bDot = bDot || str.back() == '.';
+    str.pop_back();
+  }
+  return bDot ? str + "." : str;
+}
+
+// The entry FindFirstFileA gives for a device: its name as the caller spelt it, an archive
+// without size or times.
+void DeviceEntry(const std::string &strLastName, const std::string &strDevice, WIN32_FIND_DATAA *pData) {
+  memset(pData, 0, sizeof *pData);
+  pData->dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  Copy(pData->cFileName, sizeof pData->cFileName, strLastName.substr(0, strDevice.size()));
+}
+
 struct Search {
   std::vector<WIN32_FIND_DATAA> entries;
   size_t nNext = 0;
@@ -126,17 +148,28 @@ DWORD RunSearch(const char *pszPattern, Search *pSearch) {
     strDir = strPath.substr(0, 2);
     strPattern = strPath.substr(2);
   } else {
-    strDir = IsWindowsPath(pszPattern) ? ".\\" : ".";
+    strDir = IsHostPath(pszPattern) ? "." : ".\\";
     strPattern = strPath;
   }
   if (strPattern.empty()) return ERROR_FILE_NOT_FOUND;
+
+  WIN32_FIND_DATAA data;
+  // A "\\?\" path is taken as it stands; a host path is the host's.
+  if (!IsHostPath(pszPattern) && strncmp(pszPattern, "\\\\?\\", 4) != 0) {
+    std::string strDevice;
+    if (DeviceOfName(strPattern, &strDevice)) {
+      DeviceEntry(strPattern, strDevice, &data);
+      pSearch->entries.push_back(data);
+      return ERROR_SUCCESS;
+    }
+    strPattern = TrimmedPattern(strPattern);
+  }
 
   MappedPath dir;
   DWORD dwErr = MapPath(strDir.c_str(), &dir);
   if (dwErr != ERROR_SUCCESS) return dwErr;
   if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return ERROR_PATH_NOT_FOUND;
 
-  WIN32_FIND_DATAA data;
   if (!HasWildcards(strPattern)) {
     // One name: the entry itself, as the folder spells it.
     MappedPath m;

@@ -288,11 +288,6 @@ uint64_t g_nLoads = 0;
 std::recursive_mutex &g_moduleLock = *new std::recursive_mutex;  // DllMain may load libraries
 std::map<void *, LoadedModule> &g_modules = *new std::map<void *, LoadedModule>;
 
-std::string RealHostPath(const std::string &strHost) {
-  char sz[PATH_MAX];
-  return realpath(strHost.c_str(), sz) ? std::string(sz) : strHost;
-}
-
 // A library's file: the path as given, or searched as LoadLibrary searches.
 bool FindLibraryFile(const std::string &strName, const std::string &strFile, bool bHasFolder, MappedPath *pOut) {
   std::vector<std::string> tries;
@@ -384,8 +379,7 @@ std::vector<std::string> SearchFolders(bool bLibrary) {
   std::string strProgram = ProgramWindowsPath();
   size_t nSlash = strProgram.find_last_of('\\');
   if (nSlash != std::string::npos) folders.push_back(strProgram.substr(0, nSlash));
-  char szCwd[PATH_MAX];
-  std::string strCwd = getcwd(szCwd, sizeof szCwd) ? HostToWindows(szCwd) : std::string();
+  std::string strCwd = CurrentFolder();
   if (!bLibrary && !strCwd.empty()) folders.push_back(strCwd);
   folders.push_back(p.szSystemDir);
   folders.push_back(p.szWindowsDir);
@@ -396,7 +390,7 @@ std::vector<std::string> SearchFolders(bool bLibrary) {
       size_t nEnd = strPath.find(';', nAt);
       if (nEnd == std::string::npos) nEnd = strPath.size();
       std::string strDir = strPath.substr(nAt, nEnd - nAt);
-      if (!strDir.empty() && IsWindowsPath(strDir.c_str())) folders.push_back(strDir);
+      if (!strDir.empty() && !IsHostPath(strDir.c_str())) folders.push_back(strDir);
       nAt = nEnd + 1;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "environ.h"
 #include "errors.h"
+#include "files.h"
 #include "handles.h"
 #include "machine/machine.h"
 
@@ -124,12 +125,17 @@ W32API_FN UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
   return CopyFolder(CurrentProfile().szSystemDir, lpBuffer, uSize);
 }
 
+// TMP, then TEMP, then (Windows NT) USERPROFILE, then the Windows folder; Windows 9x takes the
+// current folder after TEMP.  The value is made a full path ("C:" is the current folder of C:)
+// with a closing backslash; whether the folder exists is not looked at.
 W32API_FN DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  // TMP, then TEMP of the environment, then the Windows folder (as Windows falls back).
   std::string strTemp;
-  if (!EnvironmentValue("TMP", &strTemp) || strTemp.empty()) {
-    if (!EnvironmentValue("TEMP", &strTemp) || strTemp.empty()) strTemp = CurrentProfile().szWindowsDir;
-  }
+  bool bNT = !IsWin9x(CurrentProfile());
+  if ((!EnvironmentValue("TMP", &strTemp) || strTemp.empty()) &&
+      (!EnvironmentValue("TEMP", &strTemp) || strTemp.empty()) &&
+      (!bNT || !EnvironmentValue("USERPROFILE", &strTemp) || strTemp.empty()))
+    strTemp = bNT ? std::string(CurrentProfile().szWindowsDir) : CurrentFolder();
+  strTemp = FullWindowsPath(strTemp);
   if (strTemp.back() != '\\') strTemp += '\\';
   return CopyFolder(strTemp, lpBuffer, nBufferLength);
 }

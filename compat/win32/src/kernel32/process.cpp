@@ -468,7 +468,7 @@ struct Found {
 // A name as given (a folder part) or searched in the program folders; *pError tells why not.
 bool FindProgramFile(std::string strName, bool bAddExe, Found *pOut, DWORD *pError) {
   // A host path names a host program, which usually has no extension: as it is.
-  if (bAddExe && !HasExtension(strName) && (IsWindowsPath(strName.c_str()) || !HasFolder(strName))) strName += ".exe";
+  if (bAddExe && !HasExtension(strName) && (!IsHostPath(strName.c_str()) || !HasFolder(strName))) strName += ".exe";
   std::vector<std::string> tries;
   if (HasFolder(strName)) {
     tries.push_back(strName);
@@ -480,7 +480,7 @@ bool FindProgramFile(std::string strName, bool bAddExe, Found *pOut, DWORD *pErr
     MappedPath m;
     DWORD dwError = MapPath(strTry.c_str(), &m);
     if (dwError != ERROR_SUCCESS) {
-      *pError = dwError;
+      if (HasFolder(strName)) *pError = dwError;  // a folder of the search that is not there tells nothing
       continue;
     }
     if (m.exists && S_ISREG(m.st.st_mode)) {
@@ -540,10 +540,11 @@ bool EnvName(const std::string &strEntry, const char *pszName) {
 
 // The child's host environment: its Windows environment (the given block, or this process's) as
 // the environment area hands it on, and what the child's layer takes at start.
-std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord) {
+std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord,
+                                          const std::string &strCurrentFolder) {
   static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW",    "W32_DESKTOP",
                                          "W32_USER",    "W32_SESSION",        "W32_MACHINE", "W32_SERVICE",
-                                         "W32_SERVICE_ARGS", "W32_INHERIT"};
+                                         "W32_SERVICE_ARGS", "W32_INHERIT", kCurrentFolderVariable};
   std::vector<std::string> env;
   if (start.bFreshEnvironment) {
     // Only the host's own variables: the child's layer makes the Windows environment anew.
@@ -565,6 +566,7 @@ std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token
   for (const std::string &str : IdentityEnvironment(token)) env.push_back(str);
   env.push_back("W32_CMDLINE=" + start.strCommandLine);
   env.push_back("W32_PROCESS_RECORD=" + strRecord);
+  env.push_back(std::string(kCurrentFolderVariable) + "=" + strCurrentFolder);
   if (start.bShowWindow) env.push_back("W32_SHOW=" + std::to_string(start.wShowWindow));
   if (start.pszDesktop) env.push_back(std::string("W32_DESKTOP=") + start.pszDesktop);
   return env;
@@ -741,18 +743,20 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   dwError = CheckProgram(program);
   if (dwError != ERROR_SUCCESS) return dwError;
 
-  std::string strCwd;
+  // The child's current folder: the one given, else this process's.
+  std::string strCurrentFolder = CurrentFolder();
   if (start.pszCurrentDirectory) {
     MappedPath m;
     if (MapPath(start.pszCurrentDirectory, &m) != ERROR_SUCCESS || !m.exists || !S_ISDIR(m.st.st_mode))
       return ERROR_DIRECTORY;
-    strCwd = m.host;
+    strCurrentFolder = m.windows ? FullWindowsPath(start.pszCurrentDirectory) : HostToWindows(RealHostPath(m.host));
+    if (strCurrentFolder.size() > 3 && strCurrentFolder.back() == '\\') strCurrentFolder.pop_back();
   }
 
   std::shared_ptr<Token> pToken = start.pToken ? start.pToken : w32::ProcessToken()->Copy();
   std::string strRecord = NewRecordPath();
   unlink(strRecord.c_str());
-  std::vector<std::string> env = ChildEnvironment(start, *pToken, strRecord);
+  std::vector<std::string> env = ChildEnvironment(start, *pToken, strRecord, strCurrentFolder);
   const std::vector<InheritedFile> inherited = FilesToInherit(start);
   if (!inherited.empty()) env.push_back("W32_INHERIT=" + InheritanceText(inherited));
   std::vector<int> keepOpen;
@@ -771,7 +775,6 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   for (std::string &s : env) envp.push_back(&s[0]);
   envp.push_back(nullptr);
   const char *pszPath = program.strHost.c_str();
-  const char *pszCwd = strCwd.empty() ? nullptr : strCwd.c_str();
   sigset_t noSignals;
   sigemptyset(&noSignals);
 
@@ -804,8 +807,7 @@ DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi) {
   if (pid == 0) {
     // The child: only calls that are safe after a fork of a threaded process.
     int nError = 0;
-    if (pszCwd && chdir(pszCwd) != 0) nError = errno;
-    if (!nError && start.bSuspended) {
+    if (start.bSuspended) {
       close(gate[1]);
       char c;
       ssize_t n;

@@ -3,7 +3,9 @@
 // Every call reads the file afresh (nothing is cached), so the profile functions can share a
 // file with other readers and writers of the same process.  A write changes only the lines it
 // must: every other line keeps its bytes, whatever its length and line end; lines written here
-// end with CR LF.  Section and key names are compared without regard to case in the machine's
+// end with CR LF.  LF, CR LF and a lone CR end a line; a NUL byte ends the text of its line.
+// Reading shares the file for writing and deleting; writing shares it for reading and, from
+// Windows 2000 on, for writing.  Section and key names are compared without regard to case in the machine's
 // ANSI code page; blanks around names and values are not part of them, and a value enclosed in
 // one pair of matching quotes is read without them.
 #include <string.h>
@@ -14,6 +16,7 @@
 
 #include "codepage.h"
 #include "errors.h"
+#include "machine/machine.h"
 
 namespace w32 {
 
@@ -45,7 +48,7 @@ std::string Trimmed(const std::string &str) {
 
 ParsedLine Parse(const std::string &strText) {
   ParsedLine line;
-  std::string str = Trimmed(strText);
+  std::string str = Trimmed(strText.substr(0, strText.find('\0')));
   if (str.empty()) return line;
   if (str[0] == ';') {
     line.eKind = kComment;
@@ -103,17 +106,17 @@ std::vector<ProfileLine> SplitLines(const std::string &strData) {
   std::vector<ProfileLine> lines;
   size_t nPos = 0;
   while (nPos < strData.size()) {
-    size_t nEol = strData.find('\n', nPos);
+    size_t nEnd = strData.find_first_of("\r\n", nPos);
     ProfileLine line;
-    if (nEol == std::string::npos) {
+    if (nEnd == std::string::npos) {
       line.strText = strData.substr(nPos);
       nPos = strData.size();
     } else {
-      size_t nEnd = nEol;
-      if (nEnd > nPos && strData[nEnd - 1] == '\r') --nEnd;
+      size_t nAfter = nEnd + 1;
+      if (strData[nEnd] == '\r' && nAfter < strData.size() && strData[nAfter] == '\n') ++nAfter;
       line.strText = strData.substr(nPos, nEnd - nPos);
-      line.strEnd = strData.substr(nEnd, nEol + 1 - nEnd);
-      nPos = nEol + 1;
+      line.strEnd = strData.substr(nEnd, nAfter - nEnd);
+      nPos = nAfter;
     }
     lines.push_back(std::move(line));
   }
@@ -129,8 +132,9 @@ std::string JoinLines(const std::vector<ProfileLine> &lines) {
 // The lines of a file; false with the last error when it cannot be opened or read.
 bool LoadProfile(const char *pszFileName, std::vector<ProfileLine> *pLines) {
   pLines->clear();
-  HANDLE hFile = CreateFileA(ProfilePath(pszFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE hFile = CreateFileA(ProfilePath(pszFileName).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) return false;
   std::string strData;
   bool bOk = ReadWhole(hFile, &strData);
@@ -192,17 +196,18 @@ DWORD CopyString(const std::string &str, char *pszOut, DWORD nSize) {
   return (DWORD)nLen;
 }
 
-// A list of texts, each followed by a NUL, the list by one more.  When the buffer is too small
-// the last text is cut and two NULs end the buffer: the result is then nSize - 2.
+// A list of texts, each followed by a NUL, the list by one more; an empty list is one NUL.  A
+// list fits only with a byte to spare: when it does not (also when it would fill the buffer
+// exactly) the last text is cut and two NULs end the buffer, and the result is nSize - 2.
 DWORD CopyList(const std::vector<std::string> &items, char *pszOut, DWORD nSize) {
   if (!pszOut || nSize == 0) return 0;
-  if (nSize == 1) {
+  if (nSize == 1 || items.empty()) {
     pszOut[0] = '\0';
     return 0;
   }
   DWORD nPos = 0;
   for (const std::string &item : items) {
-    if (nPos + item.size() + 1 > nSize - 1) {
+    if (nPos + item.size() + 1 >= nSize - 1) {
       // The texts before may already fill the buffer up to its last byte.
       DWORD nRoom = nPos < nSize - 2 ? nSize - 2 - nPos : 0;
       memcpy(pszOut + nPos, item.data(), nRoom);
@@ -215,7 +220,6 @@ DWORD CopyList(const std::vector<std::string> &items, char *pszOut, DWORD nSize)
     pszOut[nPos++] = '\0';
   }
   pszOut[nPos] = '\0';
-  if (nPos == 0 && nSize > 1) pszOut[1] = '\0';
   return nPos;
 }
 
@@ -244,9 +248,17 @@ bool LookUpValue(const std::vector<ProfileLine> &lines, const char *pszSection, 
   return true;
 }
 
+// Windows 2000 and later write a file that another handle holds open for writing (shared for
+// reading and writing); earlier versions refuse it.
+DWORD WriteShareMode() {
+  const W32Profile &p = CurrentProfile();
+  bool bShared = p.dwPlatformId == VER_PLATFORM_WIN32_NT && p.dwMajorVersion >= 5;
+  return bShared ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+}
+
 // Writes the new text over the file (created when missing, its folder never).
 BOOL StoreProfile(const char *pszFileName, const std::vector<ProfileLine> &lines, bool bCreate) {
-  HANDLE hFile = CreateFileA(ProfilePath(pszFileName).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  HANDLE hFile = CreateFileA(ProfilePath(pszFileName).c_str(), GENERIC_READ | GENERIC_WRITE, WriteShareMode(),
                              nullptr, bCreate ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) return FALSE;
   std::string strData = JoinLines(lines);
@@ -306,36 +318,36 @@ W32API_FN DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyNa
     size_t nHeader = FindSection(lines, lpAppName);
     if (nHeader == lines.size()) {
       nResult = CopyString(DefaultText(lpDefault), lpReturnedString, nSize);
+      if (bRead) dwError = ERROR_FILE_NOT_FOUND;  // no such section
     } else {
       std::vector<std::string> keys;
       size_t nEnd = SectionEnd(lines, nHeader);
       for (size_t i = nHeader + 1; i < nEnd; ++i) {
         ParsedLine parsed = Parse(lines[i].strText);
-        if (parsed.eKind == kEntry) keys.push_back(parsed.strName);
+        if (parsed.eKind == kEntry && parsed.bHasValue) keys.push_back(parsed.strName);  // a key has its "="
       }
       nResult = CopyList(keys, lpReturnedString, nSize);
     }
   } else {
     std::string strValue;
-    if (!LookUpValue(lines, lpAppName, lpKeyName, &strValue)) strValue = DefaultText(lpDefault);
+    if (!LookUpValue(lines, lpAppName, lpKeyName, &strValue)) {
+      strValue = DefaultText(lpDefault);
+      if (bRead) dwError = ERROR_FILE_NOT_FOUND;  // no such section or key
+    }
     nResult = CopyString(strValue, lpReturnedString, nSize);
   }
   SetLastError(dwError);
   return nResult;
 }
 
+// The number is read from what GetPrivateProfileString gives, so without a section or a key it
+// is the first name of the list (usually 0); nothing read gives the default.
 W32API_FN UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
-  if (!lpAppName || !lpKeyName) return (UINT)nDefault;
-  if (!lpFileName) lpFileName = "win.ini";
-  std::vector<ProfileLine> lines;
-  std::string strValue;
-  bool bRead = LoadProfile(lpFileName, &lines);
-  DWORD dwError = bRead ? ERROR_SUCCESS : GetLastError();
-  SetLastError(dwError);
-  if (!LookUpValue(lines, lpAppName, lpKeyName, &strValue) || strValue.empty()) return (UINT)nDefault;
+  char szText[256];
+  if (GetPrivateProfileStringA(lpAppName, lpKeyName, "", szText, sizeof szText, lpFileName) == 0) return (UINT)nDefault;
   // Blanks, a sign, then decimal digits or "0x" and hexadecimal digits, up to the first other
   // character.
-  const char *p = strValue.c_str();
+  const char *p = szText;
   while (IsBlank(*p)) ++p;
   bool bNegative = false;
   if (*p == '-' || *p == '+') bNegative = *p++ == '-';
@@ -357,7 +369,10 @@ W32API_FN UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, 
 
 W32API_FN DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize,
                                                  LPCSTR lpFileName) {
-  if (!lpAppName) return CopyList({}, lpReturnedString, nSize);
+  if (!lpAppName || !lpReturnedString) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   if (!lpFileName) lpFileName = "win.ini";
   std::vector<ProfileLine> lines;
   bool bRead = LoadProfile(lpFileName, &lines);
@@ -382,9 +397,9 @@ W32API_FN DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DW
 
 W32API_FN BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                                  LPCSTR lpFileName) {
-  // Nothing is cached, so the request to flush the cache has nothing to do; Windows reports it
-  // as FALSE whatever happens.
-  if (!lpAppName && !lpKeyName && !lpString) return FALSE;
+  // Nothing is cached, so the request to flush the cache has nothing to do: Windows NT reports
+  // it done, Windows 9x answers FALSE whatever happens.
+  if (!lpAppName && !lpKeyName && !lpString) return CurrentProfile().dwPlatformId == VER_PLATFORM_WIN32_NT;
   if (!lpAppName || !lpFileName) return WinFail(ERROR_INVALID_PARAMETER);
   std::vector<ProfileLine> lines;
   bool bExisted;

@@ -5,7 +5,9 @@
 #include "machine.h"
 #include "kernel32/errors.h"
 
+#include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -265,17 +267,55 @@ bool ProfileFromValues(const std::map<std::string, std::string> &v, W32Profile *
   return true;
 }
 
+// Copies a host file with its mode; false when it cannot be read or written whole.
+bool CopyHostFile(const std::string &strFrom, const std::string &strTo) {
+  int fdIn = open(strFrom.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fdIn < 0) return false;
+  struct stat st;
+  int fdOut = fstat(fdIn, &st) == 0 ? open(strTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777) : -1;
+  bool bOk = fdOut >= 0;
+  char buf[65536];
+  ssize_t n;
+  while (bOk && (n = read(fdIn, buf, sizeof buf)) != 0) bOk = n > 0 && write(fdOut, buf, size_t(n)) == n;
+  close(fdIn);
+  if (fdOut >= 0 && close(fdOut) != 0) bOk = false;
+  if (!bOk && fdOut >= 0) unlink(strTo.c_str());
+  return bOk;
+}
+
 void MakeHostFolders(const std::string &strPath) {
   for (size_t i = 1; i <= strPath.size(); ++i)
     if (i == strPath.size() || strPath[i] == '/') mkdir(strPath.substr(0, i).c_str(), 0777);
 }
 
-// Makes a Windows folder of the profile below the machine folder ("C:\WINDOWS\system32").
-void MakeWindowsFolder(const std::string &strMachine, const char *pszWin) {
-  if (!pszWin[0] || pszWin[1] != ':') return;
+// Makes a Windows folder of the profile below the machine folder ("C:\WINDOWS\system32");
+// returns its host path ("" for a folder that is not on a drive).
+std::string MakeWindowsFolder(const std::string &strMachine, const char *pszWin) {
+  if (!pszWin[0] || pszWin[1] != ':') return std::string();
   std::string str = strMachine + "/drive_" + char(tolower((unsigned char)pszWin[0]));
   for (const char *p = pszWin + 2; *p; ++p) str += (*p == '\\') ? '/' : *p;
   MakeHostFolders(str);
+  return str;
+}
+
+// The system programs of the layer (rundll32) lie beside the layer's library; a new machine
+// gets a copy of each in its Windows folder (Windows 9x) or system folder, as Windows has them.
+// A program the build did not make is left out.
+void CopySystemPrograms(const std::string &strMachine, const W32Profile &p) {
+  static const char *const kPrograms[] = {"rundll32"};
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void *>(&CopySystemPrograms), &info) || !info.dli_fname) return;
+  std::string strLayer = info.dli_fname;
+  strLayer.erase(strLayer.find_last_of('/') + 1);
+  std::string strTarget =
+      MakeWindowsFolder(strMachine, p.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? p.szWindowsDir : p.szSystemDir);
+  if (strTarget.empty()) return;
+  for (const char *pszProgram : kPrograms) {
+    std::string strName = std::string(pszProgram) + ".exe";
+    if (p.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+      for (char &c : strName) c = char(toupper((unsigned char)c));
+    CopyHostFile(strLayer + pszProgram, strTarget + "/" + strName);
+  }
 }
 
 // Writes the profile and the drive of a new machine.  The profile file is written under a
@@ -289,6 +329,7 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
     MakeWindowsFolder(strFolder, p.szProfilesDir);
     MakeWindowsFolder(strFolder, (std::string(p.szProfilesDir) + "\\" + p.szUserName).c_str());
   }
+  CopySystemPrograms(strFolder, p);
   std::string strPath = strFolder + "/" + kProfileFile;
   std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
   FILE *f = fopen(strTemp.c_str(), "w");
@@ -305,6 +346,10 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
 std::mutex g_profileLock;
 bool g_bProfileLoaded = false;
 W32Profile g_profile;
+// The machine's options, as read from kOptionsFile.
+const char kOptionsFile[] = "options.ini";
+bool g_bOptionsLoaded = false;
+std::map<std::string, bool> g_options;
 
 }  // namespace
 
@@ -338,6 +383,33 @@ const W32Profile &CurrentProfile() {
 void ForgetProfile() {
   std::lock_guard<std::mutex> lock(g_profileLock);
   g_bProfileLoaded = false;
+  g_bOptionsLoaded = false;
+}
+
+bool MachineOption(const char *pszName) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  {
+    std::lock_guard<std::mutex> lock(g_profileLock);
+    if (g_bOptionsLoaded) return g_options.count(pszName) && g_options[pszName];
+  }
+  lines = ReadMachineSettings(kOptionsFile);
+  std::lock_guard<std::mutex> lock(g_profileLock);
+  g_options.clear();
+  for (const auto &line : lines) g_options[line.first] = line.second == "1";
+  g_bOptionsLoaded = true;
+  return g_options.count(pszName) && g_options[pszName];
+}
+
+DWORD SetMachineOption(const char *pszName, bool bOn) {
+  std::map<std::string, std::string> options;
+  for (const auto &line : ReadMachineSettings(kOptionsFile)) options[line.first] = line.second;
+  options[pszName] = bOn ? "1" : "0";
+  std::string strText;
+  for (const auto &option : options) strText += option.first + "=" + option.second + "\n";
+  DWORD dwError = WriteMachineSettings(kOptionsFile, strText);
+  std::lock_guard<std::mutex> lock(g_profileLock);
+  g_bOptionsLoaded = false;
+  return dwError;
 }
 
 std::vector<std::pair<std::string, std::string>> ReadMachineSettings(const char *pszFile) {

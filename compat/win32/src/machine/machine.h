@@ -16,6 +16,11 @@ const W32Profile &CurrentProfile();
 // Drops the kept profile (the machine changed).
 void ForgetProfile();
 
+// The machine's options, "Name=1" lines of "options.ini" in the machine folder (HostDrive: Z:
+// reaches the host).  Read once per machine; SetMachineOption changes the file and the kept copy.
+bool MachineOption(const char *pszName);
+DWORD SetMachineOption(const char *pszName, bool bOn);
+
 // Makes a folder of the machine in a host folder from its Windows path ("C:\WINDOWS\Fonts").
 void MakeMachineFolder(const std::string &strMachine, const char *pszWindowsPath);
 

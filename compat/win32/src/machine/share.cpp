@@ -93,14 +93,26 @@ void ReleaseShare(int nToken) {
   if (nToken >= 0) close(nToken);
 }
 
-DWORD CheckShare(const struct stat &st, DWORD dwAccess) {
+DWORD CheckShare(const struct stat &st, DWORD dwAccess, DWORD dwShare) {
   int fd = OpenLockFile();
   if (fd < 0) return ERROR_SUCCESS;
   off_t nBase = BaseOffset(st);
   Lock(fd, F_WRLCK, nBase + kMutexByte, true);
-  bool bConflict = Conflicts(fd, nBase, dwAccess, kShareRead | kShareWrite | kShareDelete);
+  bool bConflict = Conflicts(fd, nBase, dwAccess, dwShare);
   close(fd);
   return bConflict ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+}
+
+bool IsOpenAnywhere(const struct stat &st) {
+  int fd = OpenLockFile();
+  if (fd < 0) return false;
+  off_t nBase = BaseOffset(st);
+  Lock(fd, F_WRLCK, nBase + kMutexByte, true);
+  bool bOpen = false;
+  // Every registered open holds at least one of its access or deny bytes.
+  for (int i = 0; i < 6 && !bOpen; ++i) bOpen = Held(fd, nBase + i);
+  close(fd);
+  return bOpen;
 }
 
 }  // namespace w32

@@ -16,8 +16,10 @@ constexpr DWORD kShareRead = 1, kShareWrite = 2, kShareDelete = 4;
 // ERROR_SHARING_VIOLATION when an open of another handle forbids it.
 DWORD AcquireShare(const struct stat &st, DWORD dwAccess, DWORD dwShare, int *pToken);
 void ReleaseShare(int nToken);
-// Would an open with this access (and every share) conflict with the opens now registered?
-DWORD CheckShare(const struct stat &st, DWORD dwAccess);
+// Would an open with this access and share mode conflict with the opens now registered?
+DWORD CheckShare(const struct stat &st, DWORD dwAccess, DWORD dwShare = kShareRead | kShareWrite | kShareDelete);
+// Is the file open anywhere on the machine (through any handle that takes part in share checks)?
+bool IsOpenAnywhere(const struct stat &st);
 
 }  // namespace w32
 
