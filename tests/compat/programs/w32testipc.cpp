@@ -10,9 +10,11 @@
 //                         ExitProcess(5)
 #include <windows.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -32,11 +34,14 @@ int MapRead(const std::string &strName) {
   if (!h) return int(GetLastError());
   const char *p = static_cast<const char *>(MapViewOfFile(h, FILE_MAP_READ, 0, 0, 0));
   if (!p) return int(GetLastError());
+  // The record is the test's own host file, written with the host's calls.
   const char *pszOut = getenv("W32CHILD_OUT");
-  FILE *f = pszOut ? fopen(pszOut, "wb") : nullptr;
-  if (!f) return 91;
-  fprintf(f, "%.*s\n", int(strnlen(p, 4096)), p);
-  fclose(f);
+  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return 91;
+  std::string strLine = std::string(p, strnlen(p, 4096)) + "\n";
+  bool bOk = write(fd, strLine.data(), strLine.size()) == ssize_t(strLine.size());
+  close(fd);
+  if (!bOk) return 91;
   UnmapViewOfFile(p);
   CloseHandle(h);
   return 0;
