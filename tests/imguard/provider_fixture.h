@@ -150,7 +150,7 @@ protected:
               "ok");
   }
   static std::string StartCommand(int nKind) {
-    return "start " + std::to_string(nKind) + " " + kProduct + " " + kChecker + " " + kLogFolder;
+    return "start " + std::to_string(nKind) + " \"" + kProduct + "\" \"" + kChecker + "\" " + kLogFolder;
   }
   void StartProvider(::Standin *pResident) {
     ASSERT_EQ(pResident->Send(StartCommand(1)), "ok 0");

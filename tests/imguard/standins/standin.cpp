@@ -41,10 +41,19 @@ std::vector<std::string> Words(const std::string &strLine, size_t nMax) {
       words.push_back(strLine.substr(i));
       break;
     }
-    size_t nEnd = strLine.find(' ', i);
-    if (nEnd == std::string::npos) nEnd = strLine.size();
-    words.push_back(strLine.substr(i, nEnd - i));
-    i = nEnd;
+    std::string strWord;
+    if (strLine[i] == '"') {  // a quoted word keeps its blanks
+      size_t nEnd = strLine.find('"', i + 1);
+      if (nEnd == std::string::npos) nEnd = strLine.size();
+      strWord = strLine.substr(i + 1, nEnd - i - 1);
+      i = nEnd + 1;
+    } else {
+      size_t nEnd = strLine.find(' ', i);
+      if (nEnd == std::string::npos) nEnd = strLine.size();
+      strWord = strLine.substr(i, nEnd - i);
+      i = nEnd;
+    }
+    words.push_back(strWord);
   }
   return words;
 }

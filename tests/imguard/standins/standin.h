@@ -15,7 +15,8 @@ namespace standin {
 void Journal(const std::string &strLine);
 // The file name of this process's program ("KAZAA.EXE").
 std::string ProgramName();
-// The words of a command line; with nMax, the last of them takes the rest of the line.
+// The words of a command line ("..." is one word with its blanks); with nMax, the last of
+// them takes the rest of the line.
 std::vector<std::string> Words(const std::string &strLine, size_t nMax = 0);
 // Reads commands from the standard input and answers each with one line ("ok ..." or
 // "error ..."); the handler returns false to end the loop (after its answer).
