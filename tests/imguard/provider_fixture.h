@@ -212,10 +212,22 @@ protected:
   // before that belong to it and are not scanned, so probes are dropped until one is.
   bool WaitForMonitor(const std::string &strHostFolder, const std::string &strWindowsFolder) {
     std::filesystem::create_directories(strHostFolder);
-    for (int i = 0; i < 20; ++i) {
-      std::string strName = "probe" + std::to_string(i) + ".txt";
-      WriteHost(strHostFolder + "/" + strName, "probe");
-      if (WaitFor([&] { return Scans(strWindowsFolder + "\\" + strName) > 0; }, 1000)) return true;
+    return DropUntilScanned(strHostFolder, strWindowsFolder, "probe");
+  }
+  // Drops files (one a second) until one of them is scanned.
+  bool DropUntilScanned(const std::string &strHostFolder, const std::string &strWindowsFolder,
+                        const std::string &strPrefix, int nTries = 20) {
+    std::vector<std::string> dropped;
+    for (int i = 0; i < nTries; ++i) {
+      std::string strName = strPrefix + std::to_string(i) + ".txt";
+      WriteHost(strHostFolder + "/" + strName, strPrefix);
+      dropped.push_back(strWindowsFolder + "\\" + strName);
+      if (WaitFor([&] {
+            for (const std::string &str : dropped)
+              if (Scans(str) > 0) return true;
+            return false;
+          }, 1000))
+        return true;
     }
     return false;
   }

@@ -207,10 +207,7 @@ TEST_F(MonitorTest, TheMonitorFollowsTheClientsFolder) {
   ASSERT_TRUE(WaitForMonitor(DriveC("/Downloads"), "C:\\Downloads"));
   WriteHost(DriveC("/Moved/old.exe"), "there before");
   ASSERT_EQ(m_client.Send("folder C:\\Moved"), "ok");
-  ASSERT_TRUE(WaitFor([&] {
-    WriteHost(DriveC("/Moved/new.exe"), "x" + std::to_string(rand()));
-    return Scans("C:\\Moved\\new.exe") > 0;
-  }, 15000));
+  EXPECT_TRUE(DropUntilScanned(DriveC("/Moved"), "C:\\Moved", "new", 15)) << Log();
   EXPECT_EQ(Scans("C:\\Moved\\old.exe"), 0u);
 }
 
