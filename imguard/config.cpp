@@ -34,7 +34,7 @@ DWORD BindScanner(const char *pszProductFolder) {
     WriteLogErrorLine("CreateConfigStructure: LoadLibrary Ekdm4.dll failed: ", dwError);
     return dwError;
   }
-  g_pfnCheckFileDlg = reinterpret_cast<EkdmCheckFileDlgProc>(GetProcAddress(g_hScanner, "EkdmCheckFileDlg"));
+  g_pfnCheckFileDlg = LibraryFunction<EkdmCheckFileDlgProc>(g_hScanner, "EkdmCheckFileDlg");
   g_pfnCheckFile = GetProcAddress(g_hScanner, "EkdmCheckFile");
   if (!g_pfnCheckFileDlg || !g_pfnCheckFile) {
     DWORD dwError = GetLastError();
@@ -56,7 +56,7 @@ void BindResources(int nKind, const char *pszProductFolder) {
                       GetLastError());
     return;
   }
-  g_pfnGetHProvider = reinterpret_cast<KvResGetHProviderProc>(GetProcAddress(g_hResource, "KvResGetHProvider"));
+  g_pfnGetHProvider = LibraryFunction<KvResGetHProviderProc>(g_hResource, "KvResGetHProvider");
   if (!g_pfnGetHProvider)
     WriteLogErrorLine(bMessengers ? "CreateConfigStructure: GetProcAddress for Mes failed: "
                                   : "CreateConfigStructure: GetProcAddress for P2P failed: ",

@@ -33,6 +33,12 @@ static_assert(offsetof(ProviderConfig, nKazaa) == 304, "the layout of the config
 static_assert(offsetof(ProviderConfig, nBearShare) == 324, "the layout of the configuration");
 static_assert(offsetof(ProviderConfig, nIMesh) == 336, "the layout of the configuration");
 
+// A function of a library by name, as the caller's type (null when it is missing).
+template <class Proc>
+Proc LibraryFunction(HMODULE hModule, const char *pszName) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void *>(GetProcAddress(hModule, pszName)));
+}
+
 // The scanner's and the resource library's functions (the product's own convention).
 typedef HANDLE(WINAPI *KvResGetHProviderProc)(void);
 typedef int(WINAPI *EkdmCheckFileDlgProc)(HANDLE hProvider, const char *pszPath, const char *pszPath2, void *pWork);

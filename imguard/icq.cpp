@@ -79,13 +79,11 @@ DWORD RunICQMonitoring() {
     WriteLogLine(szMessage);
     return dwError;
   }
-  g_icq.pfnGetVersion = reinterpret_cast<GetVersionProc>(GetProcAddress(g_icq.hApi, "ICQAPICall_GetVersion"));
-  g_icq.pfnRegisterNotify =
-      reinterpret_cast<RegisterNotifyProc>(GetProcAddress(g_icq.hApi, "ICQAPICall_RegisterNotify"));
-  g_icq.pfnUnRegisterNotify =
-      reinterpret_cast<UnRegisterNotifyProc>(GetProcAddress(g_icq.hApi, "ICQAPICall_UnRegisterNotify"));
-  g_icq.pfnSetUserNotificationFunc = reinterpret_cast<SetUserNotificationFuncProc>(
-      GetProcAddress(g_icq.hApi, "ICQAPIUtil_SetUserNotificationFunc"));
+  g_icq.pfnGetVersion = LibraryFunction<GetVersionProc>(g_icq.hApi, "ICQAPICall_GetVersion");
+  g_icq.pfnRegisterNotify = LibraryFunction<RegisterNotifyProc>(g_icq.hApi, "ICQAPICall_RegisterNotify");
+  g_icq.pfnUnRegisterNotify = LibraryFunction<UnRegisterNotifyProc>(g_icq.hApi, "ICQAPICall_UnRegisterNotify");
+  g_icq.pfnSetUserNotificationFunc =
+      LibraryFunction<SetUserNotificationFuncProc>(g_icq.hApi, "ICQAPIUtil_SetUserNotificationFunc");
   if (!g_icq.pfnGetVersion || !g_icq.pfnRegisterNotify || !g_icq.pfnUnRegisterNotify ||
       !g_icq.pfnSetUserNotificationFunc) {
     WriteLogLine("RunICQMonitoring: Failed to obtain functions from library! ");
