@@ -47,10 +47,13 @@ bool ReadReplyNumber(const BYTE *p, unsigned *pnValue) {
 // CallNamedPipe, a busy pipe is waited for once.  INVALID_HANDLE_VALUE with the last error.
 HANDLE OpenServicePipe() {
   const DWORD dwFlags = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
-  HANDLE h = CreateFileA(kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, dwFlags, nullptr);
+  // Reading, writing messages and setting the read mode: GENERIC_WRITE would also ask to create
+  // instances of the pipe, which the service grants no client.
+  const DWORD dwAccess = GENERIC_READ | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES;
+  HANDLE h = CreateFileA(kPipeName, dwAccess, 0, nullptr, OPEN_EXISTING, dwFlags, nullptr);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY) {
     if (!WaitNamedPipeA(kPipeName, kInstanceWait)) return INVALID_HANDLE_VALUE;
-    h = CreateFileA(kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, dwFlags, nullptr);
+    h = CreateFileA(kPipeName, dwAccess, 0, nullptr, OPEN_EXISTING, dwFlags, nullptr);
   }
   if (h == INVALID_HANDLE_VALUE) return h;
   DWORD dwMode = PIPE_READMODE_MESSAGE;

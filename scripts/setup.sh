@@ -48,4 +48,5 @@ fi
 ((INSTALL_ONLY)) && exit 0
 
 cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+# BUILD_TARGETS narrows the build to those targets (the fuzzing build needs only its own).
+cmake --build "$BUILD_DIR" -j"$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

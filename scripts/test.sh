@@ -26,7 +26,7 @@ step "Windows cross-compile check"
 "$ROOT/scripts/check-mingw.sh" "$ROOT/build"
 
 step "fuzzing (${FUZZ_SECONDS}s per target)"
-CC=clang CXX=clang++ "$ROOT/scripts/setup.sh" "$ROOT/build-fuzz" -DTOVAK_FUZZ=ON -DTOVAK_BENCH=OFF
+BUILD_TARGETS=fuzz_all CC=clang CXX=clang++ "$ROOT/scripts/setup.sh" "$ROOT/build-fuzz" -DTOVAK_FUZZ=ON -DTOVAK_BENCH=OFF
 "$ROOT/scripts/fuzz.sh" "$ROOT/build-fuzz" "$FUZZ_SECONDS"
 
 step "Windows build (MinGW-w64, 32-bit)"

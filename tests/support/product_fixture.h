@@ -219,10 +219,13 @@ protected:
 
   // Runs a program of the host (a build output) on the machine with the command line after its
   // name; its output is read when it ends (FinishProgram).
-  FILE *StartProgram(const std::string &strHostPath, const std::string &strName, const std::string &strArgs) const {
+  // strRunOptions: w32run's options for the user, session and logon of the program.
+  FILE *StartProgram(const std::string &strHostPath, const std::string &strName, const std::string &strArgs,
+                     const std::string &strRunOptions = "") const {
     using product_fixture::ShellQuote;
-    std::string strCmd = ShellQuote(Built("compat/win32/w32run")) + " --machine " + ShellQuote(m_strMachine) +
-                         " --cmdline " + ShellQuote(strName + " " + strArgs) + " " + ShellQuote(strHostPath) + " 2>&1";
+    std::string strCmd = ShellQuote(Built("compat/win32/w32run")) + " --machine " + ShellQuote(m_strMachine) + " " +
+                         strRunOptions + " --cmdline " + ShellQuote(strName + " " + strArgs) + " " +
+                         ShellQuote(strHostPath) + " 2>&1";
     return popen(strCmd.c_str(), "r");
   }
 
@@ -250,12 +253,12 @@ protected:
   }
 
   // The product's module stand-in: loads instlink.dll of the setup folder and calls the export.
-  FILE *StartInstlinkCall(const std::string &strExportAndArgs) const {
+  FILE *StartInstlinkCall(const std::string &strExportAndArgs, const std::string &strRunOptions = "") const {
     return StartProgram(Built("tests/standins/instlinkhost"), "instlinkhost",
-                        "\"" + std::string(kInstlinkPath) + "\" " + strExportAndArgs);
+                        "\"" + std::string(kInstlinkPath) + "\" " + strExportAndArgs, strRunOptions);
   }
-  ProgramRun CallInstlink(const std::string &strExportAndArgs) const {
-    return FinishProgram(StartInstlinkCall(strExportAndArgs));
+  ProgramRun CallInstlink(const std::string &strExportAndArgs, const std::string &strRunOptions = "") const {
+    return FinishProgram(StartInstlinkCall(strExportAndArgs, strRunOptions));
   }
 
   std::string Transcript() const { return product_fixture::ReadHostFile(m_strTranscript); }

@@ -29,6 +29,7 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   instlink/settings_test.cpp
   instlink/launcher_test.cpp
   instlink/rundll32_test.cpp
+  instlink/service_road_test.cpp
 )
 
 function(tovak_windows_test_sources var)

@@ -99,7 +99,9 @@ typedef struct _BY_HANDLE_FILE_INFORMATION {
 } BY_HANDLE_FILE_INFORMATION, *PBY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
 
 /* Share modes hold across handles and processes (ERROR_SHARING_VIOLATION); a read-only file
-   refuses write access and deletion (ERROR_ACCESS_DENIED).  Overlapped I/O is not offered. */
+   refuses write access and deletion (ERROR_ACCESS_DENIED).  On a file an OVERLAPPED gives the
+   offset and the call completes at once; pipes ("\\.\pipe\name", namedpipeapi.h) also do
+   overlapped I/O. */
 W32API_FN HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

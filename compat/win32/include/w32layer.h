@@ -175,7 +175,8 @@ W32API_FN void W32SetNetTimeouts(DWORD dwConnectMs, DWORD dwReceiveMs);
 /* ---- Processes, modules and accounts ----
    A process runs as the account W32_USER names ("SYSTEM" for the service account; unset: the
    profile's user) in the session W32_SESSION gives (unset: 0 for SYSTEM and on profiles without
-   sessions, else 1); CreateProcessA gives a child its parent's account and session.
+   sessions, else 1), logged on as W32_LOGON says ("interactive", "network", "batch",
+   "service"); CreateProcessA gives a child its parent's account, session and logon.
    W32_LOGON_SID=0 makes tokens without a logon-session group. */
 
 /* The arguments as one Windows command line, quoted as the Windows C runtime reads it back.
@@ -185,8 +186,16 @@ W32API_FN DWORD W32ArgvToCommandLine(int argc, const char *const *argv, char *ps
    user is one unless this says otherwise).  Kept in "accounts.ini" in the machine folder. */
 W32API_FN BOOL W32SetUserAccount(const char *pszName, BOOL bAdministrator);
 /* Test hook: this process acts as another account in a session from now on (pszUser NULL: as
-   W32_USER and W32_SESSION say again). */
+   W32_USER, W32_SESSION and W32_LOGON say again); W32SetProcessLogon also names the logon type
+   (LOGON32_LOGON_NETWORK: a network logon, whose token has the group NETWORK in place of
+   INTERACTIVE). */
 W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession);
+W32API_FN void W32SetProcessLogon(const char *pszUser, DWORD dwSession, DWORD dwLogonType);
+/* Logs a user of the machine on to a terminal session, which then exists (session 0 and, from
+   Windows 2000 on, the console user's session 1 always do).  Kept in "sessions.ini" in the
+   machine folder; FALSE with ERROR_ALREADY_EXISTS when another user is logged on there,
+   ERROR_NO_SUCH_USER for an unknown user, ERROR_NOT_SUPPORTED where Windows has no sessions. */
+W32API_FN BOOL W32LogonSession(const char *pszUser, DWORD dwSession);
 /* Makes a system DLL (pszExport NULL) or one export of it present or absent on the machine,
    beyond what its Windows version has ("exports.ini" in the machine folder). */
 W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent);

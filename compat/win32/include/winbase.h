@@ -7,6 +7,7 @@
 #include <windows.h>
 #include "winnt.h"
 #include "fileapi.h"
+#include "ioapiset.h"
 #include "namedpipeapi.h"
 
 #if defined(__GNUC__)
@@ -182,6 +183,27 @@ typedef struct _STARTUPINFOA {
 typedef STARTUPINFOA STARTUPINFO;
 typedef LPSTARTUPINFOA LPSTARTUPINFO;
 
+typedef struct _STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
+
 typedef struct _PROCESS_INFORMATION {
   HANDLE hProcess;
   HANDLE hThread;
@@ -197,12 +219,30 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
                                      LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
                                      DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
                                      LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+/* A process with the account, groups and session of a primary token (TOKEN_QUERY,
+   TOKEN_DUPLICATE and TOKEN_ASSIGN_PRIMARY access).  The caller needs SeIncreaseQuotaPrivilege
+   enabled, and SeAssignPrimaryTokenPrivilege too for a token of another account; a session
+   nobody is logged on to gives ERROR_PIPE_NOT_CONNECTED.  The texts of the wide form are
+   converted to the ANSI code page. */
+W32API_FN BOOL WINAPI CreateProcessAsUserA(HANDLE hToken, LPCSTR lpApplicationName, LPSTR lpCommandLine,
+                                           LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                                           DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                                           LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+W32API_FN BOOL WINAPI CreateProcessAsUserW(HANDLE hToken, LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
+                                           LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                                           LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
+                                           DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                                           LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
 W32API_FN W32_NORETURN void WINAPI ExitProcess(UINT uExitCode);
 W32API_FN BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 W32API_FN BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 W32API_FN HANDLE WINAPI GetCurrentProcess(void);
 W32API_FN DWORD WINAPI GetCurrentProcessId(void);
 W32API_FN BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId, DWORD *pSessionId);
+/* Accepted and ignored: the host manages the memory. */
+W32API_FN BOOL WINAPI SetProcessWorkingSetSize(HANDLE hProcess, SIZE_T dwMinimumWorkingSetSize,
+                                               SIZE_T dwMaximumWorkingSetSize);
 W32API_FN LPSTR WINAPI GetCommandLineA(void);
 W32API_FN void WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo);
 W32API_FN HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
@@ -216,6 +256,7 @@ W32API_FN DWORD WINAPI ResumeThread(HANDLE hThread);
 /* The entry point of a program: the command line after the program's name, byte for byte. */
 W32_EXTERN_C int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
 #define CreateProcess CreateProcessA
+#define CreateProcessAsUser CreateProcessAsUserA
 #define GetCommandLine GetCommandLineA
 #define GetStartupInfo GetStartupInfoA
 
@@ -298,6 +339,10 @@ W32API_FN DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
 #define GetTempPath GetTempPathA
 
 /* ---- Accounts, security identifiers and tokens ---- */
+#define LOGON32_LOGON_INTERACTIVE 2
+#define LOGON32_LOGON_NETWORK 3
+#define LOGON32_LOGON_BATCH 4
+#define LOGON32_LOGON_SERVICE 5
 W32API_FN BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 W32API_FN BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
 W32API_FN BOOL WINAPI OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, BOOL OpenAsSelf, PHANDLE TokenHandle);
@@ -382,6 +427,12 @@ W32API_FN BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD A
 W32API_FN BOOL WINAPI AddAccessDeniedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
                                            PSID pSid);
 W32API_FN void WINAPI MapGenericMask(PDWORD AccessMask, PGENERIC_MAPPING GenericMapping);
+/* The access a descriptor (with owner and group) grants an impersonation token (TOKEN_QUERY,
+   any level); *AccessStatus tells whether all of DesiredAccess (generic rights mapped
+   already: ERROR_GENERIC_NOT_MAPPED otherwise; MAXIMUM_ALLOWED: whatever is granted) is. */
+W32API_FN BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE ClientToken, DWORD DesiredAccess,
+                                  PGENERIC_MAPPING GenericMapping, PPRIVILEGE_SET PrivilegeSet,
+                                  LPDWORD PrivilegeSetLength, LPDWORD GrantedAccess, LPBOOL AccessStatus);
 W32API_FN BOOL WINAPI SetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
                                        PSECURITY_DESCRIPTOR pSecurityDescriptor);
 W32API_FN BOOL WINAPI GetFileSecurityA(LPCSTR lpFileName, SECURITY_INFORMATION RequestedInformation,

@@ -307,6 +307,12 @@ typedef struct _TOKEN_PRIVILEGES {
   LUID_AND_ATTRIBUTES Privileges[1];
 } TOKEN_PRIVILEGES, *PTOKEN_PRIVILEGES;
 
+typedef struct _PRIVILEGE_SET {
+  DWORD PrivilegeCount;
+  DWORD Control;
+  LUID_AND_ATTRIBUTES Privilege[1];
+} PRIVILEGE_SET, *PPRIVILEGE_SET;
+
 typedef struct _TOKEN_OWNER {
   PSID Owner;
 } TOKEN_OWNER, *PTOKEN_OWNER;

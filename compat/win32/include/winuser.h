@@ -238,6 +238,45 @@ W32API_FN int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA *lpMsgBoxParams);
 #define MessageBoxEx MessageBoxExA
 #define MessageBoxIndirect MessageBoxIndirectA
 
+/* ---- Window stations and desktops ----
+   Each terminal session has "WinSta0" (desktops "Default", "Winlogon", "Disconnect"); session 0
+   also "Service-0x0-3e7$" ("Default").  Opens find the calling process's session's objects and
+   are checked against their security, which the processes of the machine share. */
+typedef struct HWINSTA__ *HWINSTA;
+typedef struct HDESK__ *HDESK;
+
+#define DESKTOP_READOBJECTS 0x0001
+#define DESKTOP_CREATEWINDOW 0x0002
+#define DESKTOP_CREATEMENU 0x0004
+#define DESKTOP_HOOKCONTROL 0x0008
+#define DESKTOP_JOURNALRECORD 0x0010
+#define DESKTOP_JOURNALPLAYBACK 0x0020
+#define DESKTOP_ENUMERATE 0x0040
+#define DESKTOP_WRITEOBJECTS 0x0080
+#define DESKTOP_SWITCHDESKTOP 0x0100
+#define WINSTA_ENUMDESKTOPS 0x0001
+#define WINSTA_READATTRIBUTES 0x0002
+#define WINSTA_ACCESSCLIPBOARD 0x0004
+#define WINSTA_CREATEDESKTOP 0x0008
+#define WINSTA_WRITEATTRIBUTES 0x0010
+#define WINSTA_ACCESSGLOBALATOMS 0x0020
+#define WINSTA_EXITWINDOWS 0x0040
+#define WINSTA_ENUMERATE 0x0100
+#define WINSTA_READSCREEN 0x0200
+#define WINSTA_ALL_ACCESS 0x037F
+
+W32API_FN HWINSTA WINAPI OpenWindowStationA(LPCSTR lpszWinSta, BOOL fInherit, ACCESS_MASK dwDesiredAccess);
+W32API_FN BOOL WINAPI CloseWindowStation(HWINSTA hWinSta);
+W32API_FN HWINSTA WINAPI GetProcessWindowStation(void);
+W32API_FN BOOL WINAPI SetProcessWindowStation(HWINSTA hWinSta);
+/* A desktop of the process's window station. */
+W32API_FN HDESK WINAPI OpenDesktopA(LPCSTR lpszDesktop, DWORD dwFlags, BOOL fInherit, ACCESS_MASK dwDesiredAccess);
+W32API_FN BOOL WINAPI CloseDesktop(HDESK hDesktop);
+W32API_FN BOOL WINAPI GetUserObjectSecurity(HANDLE hObj, PSECURITY_INFORMATION pSIRequested, PSECURITY_DESCRIPTOR pSID,
+                                            DWORD nLength, LPDWORD lpnLengthNeeded);
+W32API_FN BOOL WINAPI SetUserObjectSecurity(HANDLE hObj, PSECURITY_INFORMATION pSIRequested, PSECURITY_DESCRIPTOR pSID);
+#define OpenWindowStation OpenWindowStationA
+#define OpenDesktop OpenDesktopA
 
 /* Logging off, shutting down and restarting: the request is recorded by the machine and carried
    out by the machine tool's restart.  On Windows NT the caller needs the shutdown privilege

@@ -1,20 +1,23 @@
 // w32run: runs a program on a simulated Windows machine and shows its full 32-bit exit code.
 //
-//   w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] PROGRAM [ARGS...]
-//   w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] --cmdline "RAW LINE" PROGRAM
+//   w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] PROGRAM [ARGS...]
+//   w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] --cmdline "RAW LINE" PROGRAM
 //
 // The program's Windows current folder is FOLDER (a Windows path on the machine), else the
 // profile's system folder.
 // PROGRAM is a Windows path on the machine or a host path.  Without --cmdline the program's
 // command line is PROGRAM and ARGS, quoted as Windows quotes them; with it, RAW LINE is the
-// whole command line as the program sees it (its name first), byte for byte.  Prints
-// "exit code: 0x%08X" and exits with 0 when the program ran, 1 when it could not start, 2 on
-// bad input.
+// whole command line as the program sees it (its name first), byte for byte.  The program runs
+// as the user NAME of the machine (default: the profile's user; SYSTEM for the service account)
+// in terminal session N, to which the user is logged on first (an interactive logon) unless
+// --logon says "network", "batch" or "service".  Prints "exit code: 0x%08X" and exits with 0
+// when the program ran, 1 when it could not start, 2 on bad input.
 #include <w32layer.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -22,8 +25,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] PROGRAM [ARGS...]\n"
-    "       w32run [--machine DIR] [--user NAME] [--session N] [--dir FOLDER] --cmdline \"RAW LINE\" PROGRAM\n";
+    "usage: w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] PROGRAM [ARGS...]\n"
+    "       w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] --cmdline \"RAW LINE\"\n"
+    "              PROGRAM\n"
+    "TYPE: interactive (default), network, batch or service\n";
 
 int Usage(const char *pszProblem) {
   if (pszProblem) fprintf(stderr, "w32run: %s\n", pszProblem);
@@ -31,10 +36,19 @@ int Usage(const char *pszProblem) {
   return 2;
 }
 
+bool KnownLogonType(const char *psz) {
+  for (const char *pszType : {"interactive", "network", "batch", "service"})
+    if (strcmp(psz, pszType) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const char *pszCommandLine = nullptr;
+  const char *pszUser = nullptr;
+  const char *pszSession = nullptr;
+  bool bInteractive = true;
   const char *pszFolder = nullptr;
   int i = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
@@ -49,12 +63,18 @@ int main(int argc, char **argv) {
       setenv("W32_MACHINE", pszValue, 1);
       W32ReloadMachine();
     } else if (strOption == "--user") {
+      pszUser = pszValue;
       setenv("W32_USER", pszValue, 1);
     } else if (strOption == "--session") {
       char *pEnd;
       strtoul(pszValue, &pEnd, 10);
       if (!*pszValue || *pEnd) return Usage("the session is a number");
+      pszSession = pszValue;
       setenv("W32_SESSION", pszValue, 1);
+    } else if (strOption == "--logon") {
+      if (!KnownLogonType(pszValue)) return Usage("the logon type is interactive, network, batch or service");
+      bInteractive = strcmp(pszValue, "interactive") == 0;
+      setenv("W32_LOGON", pszValue, 1);
     } else if (strOption == "--dir") {
       pszFolder = pszValue;
     } else if (strOption == "--cmdline") {
@@ -64,6 +84,17 @@ int main(int argc, char **argv) {
     }
   }
   if (i >= argc) return Usage("no program");
+  if (pszSession && bInteractive && !(pszUser && strcasecmp(pszUser, "SYSTEM") == 0)) {
+    // An interactive logon to the session, as the user's logon at its console would make.
+    char szUser[256] = "";
+    DWORD cch = sizeof szUser;
+    if (!pszUser && GetUserNameA(szUser, &cch)) pszUser = szUser;
+    if (!pszUser || !W32LogonSession(pszUser, DWORD(strtoul(pszSession, nullptr, 10)))) {
+      fprintf(stderr, "w32run: cannot log %s on to session %s (error %u)\n", pszUser ? pszUser : "the user",
+              pszSession, GetLastError());
+      return 1;
+    }
+  }
   if (pszCommandLine && i + 1 < argc) return Usage("--cmdline takes the whole command line; no ARGS after PROGRAM");
   const char *pszProgram = argv[i];
   std::string strLine;

@@ -11,6 +11,15 @@
 //   echo TXT            writes TXT to its standard output
 //   open PATH           opens PATH for reading: ends with 0, or with the error that left
 //   create PATH         creates PATH (a new file): ends with 0, or with the error that left
+//   append PATH TEXT    opens PATH with OPEN_ALWAYS for appending and writes TEXT and a line end;
+//                       ends with 0, or with the error that left
+//   pipecall NAME TEXT  sends TEXT to the pipe \\.\pipe\NAME with CallNamedPipeA; writes the reply
+//                       to W32CHILD_OUT and ends with 0, or ends with the Windows error
+//   pipehold NAME READY STOP  creates the first instance of the pipe, sets the named event
+//                       READY and keeps the instance until the named event STOP (or 20 s);
+//                       ends with the error of the creation (0 when it worked)
+//   pipeadd NAME        creates an instance of the pipe (not as its first) and ends with the error
+//                       of the creation (0 when it worked)
 #include <windows.h>
 
 #include <fcntl.h>
@@ -53,10 +62,20 @@ int Record(const char *pszCmdLine) {
   ProcessIdToSessionId(GetCurrentProcessId(), &dwSession);
   char szCwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof szCwd, szCwd);
+  STARTUPINFOA si;
+  GetStartupInfoA(&si);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID pNetwork = nullptr;
+  BOOL bNetwork = FALSE;
+  if (AllocateAndInitializeSid(&nt, 1, SECURITY_NETWORK_RID, 0, 0, 0, 0, 0, 0, 0, &pNetwork)) {
+    CheckTokenMembership(nullptr, pNetwork, &bNetwork);
+    FreeSid(pNetwork);
+  }
   // The record is the test's own host file, written with the host's calls: for a program of
   // the machine every path the layer sees is a Windows path.
   std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
-                        std::to_string(dwSession) + "\n" + szCwd + "\n";
+                        std::to_string(dwSession) + "\n" + szCwd + "\n" + (si.lpDesktop ? si.lpDesktop : "") + "\n" +
+                        (bNetwork ? "network" : "interactive") + "\n";
   int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return 91;
   bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
@@ -64,11 +83,48 @@ int Record(const char *pszCmdLine) {
   return bOk ? 0 : 91;
 }
 
+std::string PipePath(const std::string &strName) { return "\\\\.\\pipe\\" + strName; }
+
+int PipeCall(const std::string &strName, const std::string &strText) {
+  char szReply[512];
+  DWORD nRead = 0;
+  std::string strPath = PipePath(strName);
+  if (!CallNamedPipeA(strPath.c_str(), const_cast<char *>(strText.c_str()), DWORD(strText.size()), szReply,
+                      sizeof szReply, &nRead, 5000))
+    return int(GetLastError());
+  const char *pszOut = getenv("W32CHILD_OUT");
+  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return 91;
+  bool bOk = write(fd, szReply, nRead) == ssize_t(nRead);
+  close(fd);
+  return bOk ? 0 : 91;
+}
+
+int PipeAdd(const std::string &strName) {
+  HANDLE hPipe = CreateNamedPipeA(PipePath(strName).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                                  PIPE_UNLIMITED_INSTANCES, 4096, 4096, 1000, nullptr);
+  return hPipe == INVALID_HANDLE_VALUE ? int(GetLastError()) : 0;
+}
+
+int PipeHold(const std::string &strName, const std::string &strReady, const std::string &strStop) {
+  std::string strPath = PipePath(strName);
+  HANDLE hPipe = CreateNamedPipeA(strPath.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                  1000, nullptr);
+  DWORD dwError = hPipe == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  HANDLE hReady = CreateEventA(nullptr, TRUE, FALSE, strReady.c_str());
+  HANDLE hStop = CreateEventA(nullptr, TRUE, FALSE, strStop.c_str());
+  if (hReady) SetEvent(hReady);
+  if (!dwError && hStop) WaitForSingleObject(hStop, 20000);
+  return int(dwError);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex", "holdexit", "wait",
-                                          "sleep",  "writehandle", "echo",        "open",  "create"};
+  static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
+                                          "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
+                                          "pipehold", "pipeadd",  "append"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -111,6 +167,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     fputs(w[1].c_str(), stdout);
     return 0;
   }
+  if (w[0] == "append" && w.size() == 3) {
+    HANDLE h = CreateFileA(w[1].c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return int(GetLastError());
+    std::string strLine = w[2] + "\n";
+    DWORD n = 0;
+    BOOL bOk = WriteFile(h, strLine.data(), DWORD(strLine.size()), &n, nullptr);
+    DWORD dwError = GetLastError();
+    CloseHandle(h);
+    return bOk ? 0 : int(dwError);
+  }
+  if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
+  if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
+  if (w[0] == "pipeadd" && w.size() == 2) return PipeAdd(w[1]);
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
     return 0;

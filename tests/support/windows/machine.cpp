@@ -157,6 +157,17 @@ void W32SetProcessIdentity(const char *pszUser, DWORD) {
   if (pszUser) ControlReached("W32SetProcessIdentity", std::string("acting as \"") + pszUser + "\"");
 }
 
+void W32SetProcessLogon(const char *pszUser, DWORD, DWORD) {
+  if (pszUser) ControlReached("W32SetProcessLogon", std::string("acting as \"") + pszUser + "\"");
+}
+
+void W32ShutdownServices(void) { ControlReached("W32ShutdownServices", "ending the machine's services"); }
+
+BOOL W32LogonSession(const char *pszUser, DWORD dwSession) {
+  return ControlReached("W32LogonSession", std::string("logging \"") + pszUser + "\" on to session " +
+                                               std::to_string(dwSession));
+}
+
 BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL) {
   return ControlReached("W32SetModuleExport", std::string("the exports of ") + pszDll +
                                                   (pszExport ? std::string(" (") + pszExport + ")" : ""));

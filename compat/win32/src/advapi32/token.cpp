@@ -188,10 +188,21 @@ void AddPrivileges(std::vector<Token::Privilege> *pList, const std::vector<const
     pList->push_back({PrivilegeLuid(psz), bEnabled ? DWORD(SE_PRIVILEGE_ENABLED_BY_DEFAULT | SE_PRIVILEGE_ENABLED) : 0u});
 }
 
-std::shared_ptr<Token> BuildToken(const AccountInfo &account, DWORD dwSession, bool bLogonSid) {
+// The group of a logon type: INTERACTIVE, NETWORK, BATCH or SERVICE.
+SidBytes LogonTypeGroup(DWORD dwLogonType) {
+  switch (dwLogonType) {
+    case LOGON32_LOGON_NETWORK: return MakeSid(5, {2});
+    case LOGON32_LOGON_BATCH: return MakeSid(5, {3});
+    case LOGON32_LOGON_SERVICE: return MakeSid(5, {6});
+    default: return MakeSid(5, {4});
+  }
+}
+
+std::shared_ptr<Token> BuildToken(const AccountInfo &account, DWORD dwSession, DWORD dwLogonType, bool bLogonSid) {
   auto t = std::make_shared<Token>();
   t->user = account;
   t->bSystem = SidEquals(account.sid.data(), MakeSid(5, {18}).data());
+  t->dwLogonType = dwLogonType;
   t->dwSession = dwSession;
   t->id = NewLuid();
   t->authenticationId = t->bSystem ? LUID{0x3E7, 0} : NewLuid();
@@ -219,7 +230,7 @@ std::shared_ptr<Token> BuildToken(const AccountInfo &account, DWORD dwSession, b
     t->groups.push_back({MakeSid(1, {0}), kGroup});
     if (account.bAdministrator) t->groups.push_back({admins, kGroup | SE_GROUP_OWNER});
     t->groups.push_back({MakeSid(5, {32, 545}), kGroup});
-    t->groups.push_back({MakeSid(5, {4}), kGroup});
+    t->groups.push_back({LogonTypeGroup(dwLogonType), kGroup});
     t->groups.push_back({MakeSid(5, {11}), kGroup});
     if (bNt5) t->groups.push_back({MakeSid(2, {0}), kGroup});
     t->owner = account.bAdministrator ? admins : account.sid;
@@ -238,11 +249,7 @@ std::shared_ptr<Token> BuildToken(const AccountInfo &account, DWORD dwSession, b
     }
     if (bNt5) AddPrivileges(&t->privileges, {SE_IMPERSONATE_NAME, SE_CREATE_GLOBAL_NAME}, account.bAdministrator);
   }
-  if (bLogonSid) {
-    // The logon session's identifier, S-1-5-5-0-n.
-    t->groups.push_back({MakeSid(5, {5, 0, 0x10000 + dwSession * 0x100 + (t->bSystem ? 0xE7 : 0x01)}),
-                         kGroup | SE_GROUP_LOGON_ID});
-  }
+  if (bLogonSid) t->groups.push_back({LogonSid(t->bSystem, dwLogonType, dwSession), kGroup | SE_GROUP_LOGON_ID});
   return t;
 }
 
@@ -254,7 +261,10 @@ struct ProcessIdentity {
   bool bOverride = false;
   std::string strUser;
   DWORD dwSession = 0;
+  DWORD dwLogonType = LOGON32_LOGON_INTERACTIVE;
 };
+
+const char kSessionsFile[] = "sessions.ini";
 
 ProcessIdentity &Identity() {
   static ProcessIdentity *p = new ProcessIdentity;  // outlives the static destructors of programs
@@ -381,6 +391,7 @@ std::shared_ptr<Token> Token::Copy() const {
   auto t = std::make_shared<Token>();
   t->user = user;
   t->bSystem = bSystem;
+  t->dwLogonType = dwLogonType;
   t->groups = groups;
   t->owner = owner;
   t->primaryGroup = primaryGroup;
@@ -417,14 +428,59 @@ bool Token::IsMember(const void *pSid) const {
   return false;
 }
 
-std::shared_ptr<Token> CreateAccountToken(const std::string &strAccount, DWORD dwSession) {
+std::shared_ptr<Token> CreateAccountToken(const std::string &strAccount, DWORD dwSession, DWORD dwLogonType) {
   AccountInfo a;
   if (!FindAccountByName(strAccount, &a)) return nullptr;
   bool bService = a.strDomain == "NT AUTHORITY" &&
                   (a.strName == "SYSTEM" || a.strName == "LOCAL SERVICE" || a.strName == "NETWORK SERVICE");
   if (a.use != SidTypeUser && !bService) return nullptr;
   const char *pszLogon = getenv("W32_LOGON_SID");
-  return BuildToken(a, dwSession, !(pszLogon && strcmp(pszLogon, "0") == 0));
+  return BuildToken(a, dwSession, dwLogonType, !(pszLogon && strcmp(pszLogon, "0") == 0));
+}
+
+namespace {
+
+const struct {
+  const char *pszName;
+  DWORD dwLogonType;
+} kLogonTypes[] = {
+    {"interactive", LOGON32_LOGON_INTERACTIVE},
+    {"network", LOGON32_LOGON_NETWORK},
+    {"batch", LOGON32_LOGON_BATCH},
+    {"service", LOGON32_LOGON_SERVICE},
+};
+
+}  // namespace
+
+bool LogonTypeFromName(const char *pszName, DWORD *pdwLogonType) {
+  for (const auto &l : kLogonTypes) {
+    if (pszName && strcasecmp(pszName, l.pszName) == 0) {
+      *pdwLogonType = l.dwLogonType;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char *LogonTypeName(DWORD dwLogonType) {
+  for (const auto &l : kLogonTypes)
+    if (l.dwLogonType == dwLogonType) return l.pszName;
+  return "interactive";
+}
+
+SidBytes LogonSid(bool bSystem, DWORD dwLogonType, DWORD dwSession) {
+  // S-1-5-5-0-n: one logon session per account kind, logon type and terminal session.
+  DWORD dwKind = bSystem ? 0xE7 : dwLogonType == LOGON32_LOGON_INTERACTIVE ? 0x01 : dwLogonType;
+  return MakeSid(5, {5, 0, 0x10000 + dwSession * 0x100 + dwKind});
+}
+
+bool SessionExists(DWORD dwSession) {
+  const W32Profile &p = CurrentProfile();
+  if (p.dwPlatformId != VER_PLATFORM_WIN32_NT) return dwSession == 0;
+  if (dwSession == 0 || (dwSession == 1 && p.dwMajorVersion >= 5)) return true;
+  for (const auto &line : ReadMachineSettings(kSessionsFile))
+    if (strtoul(line.first.c_str(), nullptr, 10) == dwSession) return true;
+  return false;
 }
 
 std::shared_ptr<Token> ProcessToken() {
@@ -434,12 +490,15 @@ std::shared_ptr<Token> ProcessToken() {
   if (id.pToken && id.strMachine == strMachine) return id.pToken;
   std::string strUser;
   const char *pszSession = nullptr;
+  DWORD dwLogonType = LOGON32_LOGON_INTERACTIVE;
   if (id.bOverride) {
     strUser = id.strUser;
+    dwLogonType = id.dwLogonType;
   } else {
     const char *pszUser = getenv("W32_USER");
     strUser = (pszUser && *pszUser) ? pszUser : CurrentProfile().szUserName;
     pszSession = getenv("W32_SESSION");
+    LogonTypeFromName(getenv("W32_LOGON"), &dwLogonType);
   }
   AccountInfo a;
   if (!FindAccountByName(strUser, &a)) strUser = CurrentProfile().szUserName;
@@ -447,8 +506,8 @@ std::shared_ptr<Token> ProcessToken() {
   DWORD dwSession = id.bOverride ? id.dwSession
                     : (pszSession && *pszSession) ? DWORD(strtoul(pszSession, nullptr, 10))
                                                   : DefaultSession(bSystem);
-  std::shared_ptr<Token> t = CreateAccountToken(strUser, dwSession);
-  if (!t) t = CreateAccountToken("Administrator", dwSession);
+  std::shared_ptr<Token> t = CreateAccountToken(strUser, dwSession, dwLogonType);
+  if (!t) t = CreateAccountToken("Administrator", dwSession, dwLogonType);
   id.pToken = t;
   id.strMachine = strMachine;
   return t;
@@ -491,7 +550,8 @@ bool CurrentUserIsAdministrator() {
 
 std::vector<std::string> IdentityEnvironment(const Token &token) {
   std::lock_guard<std::mutex> lock(token.m_lock);
-  return {"W32_USER=" + token.user.strName, "W32_SESSION=" + std::to_string(token.dwSession)};
+  return {"W32_USER=" + token.user.strName, "W32_SESSION=" + std::to_string(token.dwSession),
+          std::string("W32_LOGON=") + LogonTypeName(token.dwLogonType)};
 }
 
 }  // namespace w32
@@ -682,7 +742,9 @@ W32API_FN BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_
 W32API_FN BOOL WINAPI SetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
                                           LPVOID TokenInformation, DWORD TokenInformationLength) {
   if (IsWin9x()) return NotOn9x();
-  if (TokenInformationClass != TokenSessionId) return WinFail(ERROR_INVALID_PARAMETER);
+  // Windows NT 4.0 has no terminal sessions.
+  if (TokenInformationClass != TokenSessionId || CurrentProfile().dwMajorVersion < 5)
+    return WinFail(ERROR_INVALID_PARAMETER);
   DWORD dwError = 0;
   std::shared_ptr<Token> t = TokenFromHandle(TokenHandle, TOKEN_ADJUST_SESSIONID, &dwError);
   if (!t) return WinFail(dwError);
@@ -961,11 +1023,38 @@ W32API_FN BOOL W32SetUserAccount(const char *pszName, BOOL bAdministrator) {
   return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
 }
 
-W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession) {
+W32API_FN void W32SetProcessLogon(const char *pszUser, DWORD dwSession, DWORD dwLogonType) {
   ProcessIdentity &id = Identity();
   std::lock_guard<std::mutex> lock(id.lock);
   id.bOverride = pszUser != nullptr;
   id.strUser = pszUser ? pszUser : "";
   id.dwSession = dwSession;
+  id.dwLogonType = dwLogonType;
   id.pToken.reset();
+}
+
+W32API_FN void W32SetProcessIdentity(const char *pszUser, DWORD dwSession) {
+  W32SetProcessLogon(pszUser, dwSession, LOGON32_LOGON_INTERACTIVE);
+}
+
+W32API_FN BOOL W32LogonSession(const char *pszUser, DWORD dwSession) {
+  AccountInfo a;
+  if (!pszUser || !FindAccountByName(pszUser, &a) || a.use != SidTypeUser) return WinFail(ERROR_NO_SUCH_USER);
+  if (CurrentProfile().dwPlatformId != VER_PLATFORM_WIN32_NT || CurrentProfile().dwMajorVersion < 5)
+    return dwSession == 0 ? TRUE : WinFail(ERROR_NOT_SUPPORTED);
+  std::vector<std::pair<std::string, std::string>> lines = ReadMachineSettings(kSessionsFile);
+  std::string strText = "; Terminal sessions of the simulated machine: session=user logged on there\n[Sessions]\n";
+  bool bListed = false;
+  for (const auto &line : lines) {
+    DWORD dw = DWORD(strtoul(line.first.c_str(), nullptr, 10));
+    if (dw == dwSession) {
+      if (strcasecmp(line.second.c_str(), a.strName.c_str()) != 0) return WinFail(ERROR_ALREADY_EXISTS);
+      bListed = true;
+    }
+    strText += std::to_string(dw) + "=" + line.second + "\n";
+  }
+  if (bListed) return TRUE;
+  strText += std::to_string(dwSession) + "=" + a.strName + "\n";
+  DWORD dwError = WriteMachineSettings(kSessionsFile, strText);
+  return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
 }

@@ -2,8 +2,9 @@
 //
 // A process runs as the account W32_USER names (the profile's user when it is unset; "SYSTEM"
 // for the service account) in the session W32_SESSION gives (0 for SYSTEM and on profiles
-// without sessions, else 1).  Child processes started by CreateProcessA get the parent's
-// account and session.
+// without sessions, else 1), logged on as W32_LOGON says ("interactive" when it is unset,
+// "network", "batch" or "service").  Child processes started by CreateProcessA get the parent's
+// account, session and logon; CreateProcessAsUser gives them those of its token.
 #ifndef W32_SRC_TOKEN_H
 #define W32_SRC_TOKEN_H
 
@@ -53,6 +54,7 @@ public:
 
   AccountInfo user;
   bool bSystem = false;
+  DWORD dwLogonType = LOGON32_LOGON_INTERACTIVE;  // how the account logged on (its group INTERACTIVE, NETWORK ...)
   std::vector<Group> groups;
   SidBytes owner;
   SidBytes primaryGroup;
@@ -76,7 +78,18 @@ public:
 };
 
 // The token of an account in a session; null when the account is unknown or not a user.
-std::shared_ptr<Token> CreateAccountToken(const std::string &strAccount, DWORD dwSession);
+std::shared_ptr<Token> CreateAccountToken(const std::string &strAccount, DWORD dwSession,
+                                          DWORD dwLogonType = LOGON32_LOGON_INTERACTIVE);
+
+// Logon types by name ("interactive", "network", "batch", "service") and back.
+bool LogonTypeFromName(const char *pszName, DWORD *pdwLogonType);
+const char *LogonTypeName(DWORD dwLogonType);
+
+// Terminal sessions of the machine: session 0, the console user's session 1 on the versions that
+// have sessions, and those a logon made ("sessions.ini", W32LogonSession).
+bool SessionExists(DWORD dwSession);
+// The logon identifier of an account's logon in a session (the token group with SE_GROUP_LOGON_ID).
+SidBytes LogonSid(bool bSystem, DWORD dwLogonType, DWORD dwSession);
 
 // The process's own token, and the token that acts now (the thread's impersonation token, else
 // the process's).
@@ -97,7 +110,7 @@ bool CurrentUserIsSystem();
 bool CurrentUserIsAdministrator();  // SYSTEM or a member of the Administrators group
 
 // The environment entries that start a process as the token's account in its session
-// ("W32_USER=...", "W32_SESSION=...").
+// ("W32_USER=...", "W32_SESSION=...", "W32_LOGON=...").
 std::vector<std::string> IdentityEnvironment(const Token &token);
 
 }  // namespace w32

@@ -9,6 +9,7 @@
 #include "machine/filemeta.h"
 #include "files.h"
 #include "machine/share.h"
+#include "pipes.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -76,6 +77,13 @@ DWORD Transfer(HANDLE h, bool bWrite, void *pBuffer, DWORD nBytes, DWORD *pnDone
   DWORD dwAccess = 0;
   std::shared_ptr<IoObject> p = ReferenceHandleAs<IoObject>(h, &dwAccess);
   if (!p) return ERROR_INVALID_HANDLE;
+  if (pOverlapped && p->OverlappedIo()) {
+    DWORD nDone = 0;
+    DWORD dwErr = bWrite ? p->WriteOverlapped(pBuffer, nBytes, &nDone, pOverlapped, dwAccess)
+                         : p->ReadOverlapped(pBuffer, nBytes, &nDone, pOverlapped, dwAccess);
+    if (pnDone) *pnDone = nDone;
+    return dwErr;
+  }
   std::shared_ptr<FileObject> f = std::dynamic_pointer_cast<FileObject>(p);
   if (pOverlapped && f) {
     int64_t nPos;
@@ -197,6 +205,9 @@ using namespace w32;
 W32API_FN HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                     DWORD dwFlagsAndAttributes, HANDLE) {
+  if (IsPipePath(lpFileName))
+    return OpenPipeClient(lpFileName, dwDesiredAccess, dwFlagsAndAttributes,
+                          lpSecurityAttributes && lpSecurityAttributes->bInheritHandle);
   DWORD dwAccess = MapFileAccess(dwDesiredAccess);
   bool bDeleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   if (bDeleteOnClose) dwAccess |= DELETE;

@@ -21,6 +21,20 @@ public:
   virtual DWORD Read(void *pBuffer, DWORD nBytes, DWORD *pnRead, DWORD dwAccess) = 0;
   virtual DWORD Write(const void *pBuffer, DWORD nBytes, DWORD *pnWritten, DWORD dwAccess) = 0;
   virtual DWORD Flush(DWORD dwAccess) { return ERROR_SUCCESS; }
+
+  // Overlapped I/O (a handle opened with FILE_FLAG_OVERLAPPED, pipes only): ReadFile and
+  // WriteFile with an OVERLAPPED complete at once (the result, with the structure filled in and
+  // its event set) or return ERROR_IO_PENDING and complete the structure later.
+  virtual bool OverlappedIo() const { return false; }
+  virtual DWORD ReadOverlapped(void *pBuffer, DWORD nBytes, DWORD *pnRead, OVERLAPPED *pOverlapped, DWORD dwAccess) {
+    return ERROR_INVALID_FUNCTION;
+  }
+  virtual DWORD WriteOverlapped(const void *pBuffer, DWORD nBytes, DWORD *pnWritten, OVERLAPPED *pOverlapped,
+                                DWORD dwAccess) {
+    return ERROR_INVALID_FUNCTION;
+  }
+  // CancelIo: pending operations end with ERROR_OPERATION_ABORTED.
+  virtual void CancelPending() {}
 };
 
 // An open file (or, with FILE_FLAG_BACKUP_SEMANTICS, folder).  The share registration and the

@@ -186,7 +186,8 @@ size_t WriteAll(int fd, const void *pBuffer, size_t nLen) {
   return nDone;
 }
 
-DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShareToken, MappedPath *pMapped) {
+// One look at the path and one open: the file as it was at the look.
+static DWORD OpenFileOnce(const char *pszPath, const OpenRequest &req, int *pFd, int *pShareToken, MappedPath *pMapped) {
   *pFd = -1;
   *pShareToken = -1;
   DWORD dwErr = MapPath(pszPath, pMapped);
@@ -247,6 +248,15 @@ DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShar
   }
   *pFd = fd;
   return ERROR_SUCCESS;
+}
+
+DWORD OpenFile(const char *pszPath, const OpenRequest &req, int *pFd, int *pShareToken, MappedPath *pMapped) {
+  DWORD dwErr = OpenFileOnce(pszPath, req, pFd, pShareToken, pMapped);
+  // Another process made the file between the look and the create: an open that may also take
+  // an existing file takes it (OPEN_ALWAYS never fails because the file exists).
+  if (dwErr == ERROR_FILE_EXISTS && req.bCreate && !req.bExclusive && !pMapped->exists)
+    dwErr = OpenFileOnce(pszPath, req, pFd, pShareToken, pMapped);
+  return dwErr;
 }
 
 DWORD DeleteFilePath(const char *pszPath, bool bCheckShares) {

@@ -502,6 +502,13 @@ BOOL ChangeEvent(HANDLE hEvent, EventObject::Change change) {
 
 }  // namespace
 
+bool w32::ChangeEventObject(const std::shared_ptr<KernelObject> &pObject, bool bSignaled) {
+  std::shared_ptr<EventObject> p = std::dynamic_pointer_cast<EventObject>(pObject);
+  if (!p) return false;
+  p->Apply(bSignaled ? EventObject::kSet : EventObject::kReset);
+  return true;
+}
+
 W32API_FN BOOL WINAPI SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, EventObject::kSet); }
 W32API_FN BOOL WINAPI ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, EventObject::kReset); }
 W32API_FN BOOL WINAPI PulseEvent(HANDLE hEvent) { return ChangeEvent(hEvent, EventObject::kPulse); }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
+
 namespace w32 {
 
 // Object types share one namespace: a name that exists with another type is refused.
@@ -87,6 +89,10 @@ private:
   int m_fd;
   std::string m_strPath;
 };
+
+// Sets or resets the event an object reference names (a completed overlapped operation); false
+// when it is no event.
+bool ChangeEventObject(const std::shared_ptr<KernelObject> &pObject, bool bSignaled);
 
 }  // namespace w32
 

@@ -543,8 +543,8 @@ bool EnvName(const std::string &strEntry, const char *pszName) {
 std::vector<std::string> ChildEnvironment(const ProcessStart &start, const Token &token, const std::string &strRecord,
                                           const std::string &strCurrentFolder) {
   static const char *const kHandOff[] = {"W32_CMDLINE", "W32_PROCESS_RECORD", "W32_SHOW",    "W32_DESKTOP",
-                                         "W32_USER",    "W32_SESSION",        "W32_MACHINE", "W32_SERVICE",
-                                         "W32_SERVICE_ARGS", "W32_INHERIT", kCurrentFolderVariable};
+                                         "W32_USER",    "W32_SESSION",        "W32_LOGON",   "W32_MACHINE",
+                                         "W32_SERVICE", "W32_SERVICE_ARGS",   "W32_INHERIT", kCurrentFolderVariable};
   std::vector<std::string> env;
   if (start.bFreshEnvironment) {
     // Only the host's own variables: the child's layer makes the Windows environment anew.
@@ -874,6 +874,17 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
                                      LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || !lpProcessInformation || (!lpApplicationName && !lpCommandLine))
     return WinFail(ERROR_INVALID_PARAMETER);
+  ProcessStart start = StartFromArguments(lpApplicationName, lpCommandLine, bInheritHandles, dwCreationFlags,
+                                          lpEnvironment, lpCurrentDirectory, *lpStartupInfo);
+  DWORD dwError = StartProcess(start, lpProcessInformation);
+  return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
+}
+
+namespace w32 {
+
+ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, BOOL bInheritHandles,
+                                DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                                const STARTUPINFOA &si) {
   ProcessStart start;
   start.pszApplication = lpApplicationName && *lpApplicationName ? lpApplicationName : nullptr;
   start.strCommandLine = lpCommandLine ? lpCommandLine : lpApplicationName;
@@ -894,16 +905,17 @@ W32API_FN BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLi
     }
   }
   start.bInheritHandles = bInheritHandles != FALSE;
-  start.bStdHandles = (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES) != 0;
-  start.hStd[0] = lpStartupInfo->hStdInput;
-  start.hStd[1] = lpStartupInfo->hStdOutput;
-  start.hStd[2] = lpStartupInfo->hStdError;
-  start.pszDesktop = lpStartupInfo->lpDesktop;
-  start.bShowWindow = (lpStartupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0;
-  start.wShowWindow = lpStartupInfo->wShowWindow;
-  DWORD dwError = StartProcess(start, lpProcessInformation);
-  return dwError == ERROR_SUCCESS ? TRUE : WinFail(dwError);
+  start.bStdHandles = (si.dwFlags & STARTF_USESTDHANDLES) != 0;
+  start.hStd[0] = si.hStdInput;
+  start.hStd[1] = si.hStdOutput;
+  start.hStd[2] = si.hStdError;
+  start.pszDesktop = si.lpDesktop;
+  start.bShowWindow = (si.dwFlags & STARTF_USESHOWWINDOW) != 0;
+  start.wShowWindow = si.wShowWindow;
+  return start;
 }
+
+}  // namespace w32
 
 W32API_FN void WINAPI ExitProcess(UINT uExitCode) {
   static std::atomic<bool> s_bExiting{false};
@@ -949,6 +961,13 @@ W32API_FN BOOL WINAPI ProcessIdToSessionId(DWORD dwProcessId, DWORD *pSessionId)
   if (!pSessionId) return WinFail(ERROR_INVALID_PARAMETER);
   if (dwProcessId != DWORD(getpid())) return WinFail(ERROR_INVALID_PARAMETER);
   *pSessionId = CurrentSessionId();
+  return TRUE;
+}
+
+W32API_FN BOOL WINAPI SetProcessWorkingSetSize(HANDLE hProcess, SIZE_T, SIZE_T) {
+  std::shared_ptr<KernelObject> p = ReferenceHandle(hProcess);
+  if (!p || (p != CurrentProcessObject() && !std::dynamic_pointer_cast<ProcessObject>(p)))
+    return WinFail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 

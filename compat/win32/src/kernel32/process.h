@@ -47,6 +47,12 @@ std::shared_ptr<Token> TokenOfProcess(const std::shared_ptr<KernelObject> &pProc
 // Starts a process; fills pi (new handles to the process and its thread) or returns the error.
 DWORD StartProcess(const ProcessStart &start, PROCESS_INFORMATION *pi);
 
+// The start CreateProcessA's arguments describe (the texts stay the caller's; the environment
+// block is ANSI, or wide with CREATE_UNICODE_ENVIRONMENT).
+ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, BOOL bInheritHandles,
+                                DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
+                                const STARTUPINFOA &si);
+
 // Command lines with Windows' quoting: an argument list as one line, and one line as the
 // argument list a Windows program's C runtime makes of it.
 std::string QuoteArguments(const std::vector<std::string> &args);
