@@ -25,6 +25,7 @@
 #include "foundation/setuplog.h"
 #include "toolkit.h"
 #include "update/downloadmanager.h"
+#include "package.h"
 #include "update/packagechoice.h"
 #include "update/packageinfo.h"
 #include "update/packagemanager.h"
@@ -155,6 +156,30 @@ bool LoadRelease(const std::string &strRelease) {
   return true;
 }
 
+// The longest single piece of a rebuild: writing the largest newest package again at level 9
+// (best of kRuns).  No number of processors makes (b) shorter than that.
+double LargestRewrite(const std::string &strServed, const std::string &strWork, std::string *pName) {
+  DWORD dwLargest = 0;
+  std::string strLargest;
+  for (int p = 0; p < PACKAGE_COUNT; p++) {
+    char szName[FULL_PACKAGE_NAME_SIZE];
+    FullPackageName(szName, PackageTable[p].m_pszName, PackageTable[p].m_pInfo->NewestVersion());
+    if (PackageTable[p].m_pInfo->NewestSize() > dwLargest) {
+      dwLargest = PackageTable[p].m_pInfo->NewestSize();
+      strLargest = szName;
+    }
+  }
+  BYTE *pContent = nullptr;
+  DWORD dwLen = 0;
+  if (strLargest.empty() || !LoadFullPackage(toolkit::LayerPath(strServed + "/" + strLargest).c_str(), &pContent, &dwLen))
+    return -1;
+  *pName = strLargest;
+  std::string strOut = toolkit::LayerPath(strWork + "/rewrite.rzk");
+  double dBest = bench::BestOf(kRuns, [&] { return WriteFullPackage(strOut.c_str(), pContent, dwLen); });
+  FreePackageBuffer(pContent);
+  return dBest;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -224,6 +249,13 @@ int main(int argc, char **argv) {
       bench::Verdict("chains vs full, bytes", "KiB", chains.dwBytes / 1024.0, "full", full.dwBytes / 1024.0,
                      full.dwBytes ? (double)chains.dwBytes / full.dwBytes : 0.0, "< 1 (fewer bytes)",
                      chains.dwBytes < full.dwBytes);
+      bench::Verdict("chains vs full, time", "s", chains.dSeconds, "full", full.dSeconds,
+                     chains.dSeconds / full.dSeconds, "<= 10", chains.dSeconds / full.dSeconds <= 10);
+      std::string strLargest;
+      double dRewrite = LargestRewrite(strNew, strWork, &strLargest);
+      if (dRewrite > 0)
+        printf("%-24s %.3f s to write %s again at level 9: (b)/(a) cannot go below %.1f here\n", "floor",
+               dRewrite, strLargest.c_str(), dRewrite / full.dSeconds);
     }
   }
 

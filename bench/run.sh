@@ -47,3 +47,10 @@ if [ -x "$BIN/bench_rebuild" ] && [ -x "$TOOLS/tvrelease" ]; then
 else
   echo "run.sh: $BIN/bench_rebuild or $TOOLS/tvrelease is missing (they need the update library)"
 fi
+echo
+if [ -x "$BIN/bench_install" ] && [ -x "$TOOLS/tvrelease" ]; then
+  # A machine of its own: the installation fills its drive C:.
+  W32_MACHINE="$WORK/machine-install" "$BIN/bench_install" "$TOOLS" "$WORK"
+else
+  echo "run.sh: $BIN/bench_install or $TOOLS/tvrelease is missing (they need the update library)"
+fi

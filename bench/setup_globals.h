@@ -4,6 +4,7 @@
 #define BENCH_SETUP_GLOBALS_H
 
 #include "foundation/context.h"
+#include "foundation/rebootops.h"
 #include "foundation/setuplog.h"
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
@@ -15,6 +16,8 @@ inline int QuietProgress(int, int, const char *) { return 0; }
 }  // namespace bench
 
 SetupLog g_SetupLog;
+RebootRenameList g_RebootRenames;
+RebootDeleteList g_RebootDeletes;
 SGW32P g_Setup;
 DownloadManager g_DownloadManager(bench::QuietProgress);
 PackageManagerPro g_PackageManager;

@@ -88,7 +88,8 @@ protected:
     for (int nType = 0; nType < PART_COUNT; ++nType) {
       PartRecord &part = *GetPartRecord(nType);
       part.m_strInstalledName.clear();
-      part.m_nInstalledVersion = part.m_nStartVersion = part.m_nLatestVersion = -1;
+      part.m_strRecordedName.clear();
+      part.m_nInstalledVersion = part.m_nStartVersion = part.m_nLatestVersion = part.m_nRecordedVersion = -1;
       part.m_strLatestName.clear();
     }
   }
@@ -117,12 +118,15 @@ TEST_F(ConfigTest, SetupIniIsWrittenInItsFixedFormAndReadBack) {
   sg.m_nLastCheckTime = 1103103000;
   sg.m_strGuid = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
   SelectComponent(g_PackageManager.m_Components, Component("kvscan"));
+  // What is installed on the machine is written, not what a download has fetched since.
+  g_PartProgram.m_strRecordedName = "prg_wq_lum";
+  g_PartProgram.m_nRecordedVersion = 0x156;
   g_PartProgram.m_strInstalledName = "prg_wq_lum";
-  g_PartProgram.m_nInstalledVersion = 0x156;
+  g_PartProgram.m_nInstalledVersion = 0x157;
   g_PartProgram.m_strLatestName = "prg_wq_lum";
   g_PartProgram.m_nLatestVersion = 0x157;
-  g_PartRzb.m_strInstalledName = "rzb";
-  g_PartRzb.m_nInstalledVersion = 0x2B;   // its latest version is not known
+  g_PartRzb.m_strRecordedName = "rzb";
+  g_PartRzb.m_nRecordedVersion = 0x2B;   // its latest version is not known
   g_DownloadManager.m_Client.SetProxy(NETACC_HTTP, "proxy.local", 3128);
   g_DownloadManager.m_Client.SetProxyCredentials("joe", "s3cret");
 

@@ -129,11 +129,11 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
     const char *pszLogged;  // a line the run must log, or null
   } cases[] = {
       // After a download that did something the packages are installed: that needs the product
-      // information, which only the update machinery loads, so the step reports that it cannot
-      // be done yet, once, at the end.
-      {UI_SILENT, 0, true, 0, ERROR_CALL_NOT_IMPLEMENTED, {"Do(7)"}, 1, "Error processing packages. 0x00000078"},
-      {UI_PROGRESS, 0, true, RES_FILES_LOCKED, ERROR_CALL_NOT_IMPLEMENTED, {"Do(7)"}, 1,
-       "Error processing packages. 0x00000078"},
+      // information, which the storage folder of these runs does not hold, so nothing is
+      // installed and the error is shown once, at the end.
+      {UI_SILENT, 0, true, 0, RES_BROKEN_PACKAGE, {"Do(7)"}, 1, "Error processing packages. 0x20000011"},
+      {UI_PROGRESS, 0, true, RES_FILES_LOCKED, RES_BROKEN_PACKAGE, {"Do(7)"}, 1,
+       "Error processing packages. 0x20000011"},
       {UI_SILENT, 0, false, 0, 0, {"Do(7)"}, 0, nullptr},
       {UI_SILENT, RES_NEW_SETUP, false, 0, RES_NEW_SETUP, {"Do(7)"}, 0, nullptr},
       // A failed download is the final error outside the wizard, and is shown there once.
@@ -160,7 +160,7 @@ TEST_F(DispatchTest, UpdateDownloadsThenInstalls) {
 TEST_F(DispatchTest, InstallingPackagesTakesEveryPartWhenNoneIsSet) {
   g_PackageManager.m_PartSet.ClearAll();
   ScriptedProcess process;
-  EXPECT_EQ(process.Do(INST_OP_UPDATE_INSTALL_PACKAGES), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(process.Do(INST_OP_UPDATE_INSTALL_PACKAGES), RES_BROKEN_PACKAGE);
   for (int i = 0; i < PART_COUNT; ++i) EXPECT_FALSE(g_PackageManager.m_PartSet.IsBitClear(i)) << i;
   EXPECT_TRUE(SetupLogHas("Entering:UpdateInstallPackages"));
   EXPECT_TRUE(process.m_calls.empty());  // nothing installed without the information
@@ -175,6 +175,29 @@ TEST_F(DispatchTest, StepsThatAreNotBuiltEndWithAnErrorNeverWithSuccess) {
     EXPECT_TRUE(IsError(dwResult)) << GetOperationName(nOperation) << " " << dwResult;
   }
   EXPECT_EQ(process.Do(INST_OP_PROXYDLG), RES_BAD_OPERATION);
+}
+
+TEST_F(DispatchTest, WhichRunsSaveTheirSettings) {
+  const struct {
+    int nOperation;
+    DWORD dwResult;
+    bool bSaves;
+  } cases[] = {
+      {INST_OP_UPDATE_GET_PACKAGES, 0, true},
+      // The download run that updated the setup program keeps its settings for the rerun.
+      {INST_OP_UPDATE_GET_PACKAGES, RES_NEW_SETUP, true},
+      {INST_OP_UPDATE, RES_NEW_SETUP, true},
+      // An installation that only updated the setup program installed nothing.
+      {INST_OP_INSTALL, RES_NEW_SETUP, false},
+      {INST_OP_INSTALL, 0, true},
+      {INST_OP_INSTALL, RES_RESTART_PENDING, false},
+      {INST_OP_UPDATE_INSTALL_PACKAGES, RES_BROKEN_PACKAGE, false},
+      {INST_OP_UNINSTALL, 0, false},
+      {INST_OP_STOP_STAT, 0, false},
+      {INST_OP_PROXYDLG, 0, true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(SavesSettingsAtEnd(c.nOperation, c.dwResult), c.bSaves) << GetOperationName(c.nOperation) << " " << c.dwResult;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "machine_control.h"
 
+#include "foundation/context.h"
 #include "foundation/setuplog.h"
 
 // The machine the test binary's global objects were built on.
@@ -30,6 +31,9 @@ protected:
   void TearDown() override {
     setenv("W32_MACHINE", ScratchMachineFolder(), 1);
     W32ReloadMachine();
+    // A test may have given the context the system of its own machine.
+    g_Setup.m_OsVersion.dwOSVersionInfoSize = sizeof(g_Setup.m_OsVersion);
+    GetVersionExA(&g_Setup.m_OsVersion);
     std::error_code ec;
     if (!m_strRoot.empty()) std::filesystem::remove_all(m_strRoot, ec);
   }

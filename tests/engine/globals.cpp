@@ -9,6 +9,7 @@
 
 #include "engine_fixture.h"
 #include "foundation/context.h"
+#include "foundation/rebootops.h"
 #include "foundation/setuplog.h"
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
@@ -39,6 +40,8 @@ ScratchMachine s_scratch;
 
 const char *ScratchMachineFolder() { return s_scratch.m_strMachine.c_str(); }
 
+RebootRenameList g_RebootRenames;
+RebootDeleteList g_RebootDeletes;
 SGW32P g_Setup;
 DownloadManager g_DownloadManager(prgCallback);
 SetupLog g_SetupLog;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "foundation/results.h"
 #include "md5.h"
 #include "toolkit.h"
 
@@ -209,9 +210,9 @@ TEST_F(RunTest, ARunHoldingTheLockRefusesASecondOne) {
 
   flock(fd, LOCK_UN);
   close(fd);
-  // The first run ends with its own result: the download step is not part of the program yet.
-  EXPECT_EQ(Finish(pFirst), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
-  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
+  // The first run ends with its own result: its self-extracting run folder holds no server list.
+  EXPECT_EQ(Finish(pFirst), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000002)\"")) << Transcript();
 }
 
 // The server sources: the lists of the storage folder in an internet run (the selection
@@ -230,15 +231,16 @@ TEST_F(RunTest, EachRunGetsItsServerSources) {
   ASSERT_TRUE(toolkit::AppendTrailer(&bytes, options, &key, &strError)) << strError;
   WriteHost(DriveC(std::string(kProgramHost) + "/Setup/servers.def"), std::string(bytes.begin(), bytes.end()));
 
-  // The update itself is not part of the program yet.
-  EXPECT_EQ(Run("/update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // The update reaches for the chosen server, which cannot be reached.
+  EXPECT_TRUE(IsServerError(Run("/update /verysilent")));
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Server definition(s) loaded for 'main': 1 (maintenance:1)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "SelectCurrent: selected server 'main1' from 'main'")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Computer DnsName: ")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Computer Ip Addr: ")) << strLog;
 
-  EXPECT_EQ(Run("/sfx /update /verysilent"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // The self-extracting run's folder is the source, and it holds no server list.
+  EXPECT_EQ(Run("/sfx /update /verysilent"), (DWORD)ERROR_FILE_NOT_FOUND);
   strLog = SetupLog();
   strLog = strLog.substr(strLog.rfind("Running tovaksetup"));  // this run's block
   EXPECT_TRUE(Contains(strLog, "SelectCurrent: selected server 'tmp sfx storage' from 'sfx'")) << strLog;

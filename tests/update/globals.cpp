@@ -10,6 +10,7 @@
 #include <w32layer.h>
 
 #include "foundation/context.h"
+#include "foundation/rebootops.h"
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
 #include "update/partrecord.h"
@@ -35,6 +36,8 @@ GlobalsMachine s_machine;
 
 }  // namespace
 
+RebootRenameList g_RebootRenames;
+RebootDeleteList g_RebootDeletes;
 SGW32P g_Setup;
 DownloadManager g_DownloadManager(nullptr);
 PackageManagerPro g_PackageManager;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/context.h"
 #include "foundation/setuplog.h"
 #include "toolkit.h"
 #include "update/packagechoice.h"
@@ -212,6 +213,33 @@ TEST_F(PackageChoiceTest, RebuiltChainMatchesNewestContent) {
   EXPECT_TRUE(host.m_bSomethingDone);
 }
 
+// A chain applies in memory: only the newest full file is written, and only when it verifies.
+TEST_F(PackageChoiceTest, AChainIsRebuiltInMemory) {
+  Install(3);
+  for (int i = 1; i <= 3; i++) fs::copy_file(Server(Diff(i)), Setup(Diff(i)));
+  std::vector<std::string> chain;
+  for (int i = 3; i >= 1; i--) chain.push_back(toolkit::LayerPath(Setup(Diff(i))));
+  size_t nPatched = 0;
+  ASSERT_TRUE(ApplyDiffChain(toolkit::LayerPath(Setup(Full(3))).c_str(), chain,
+                             toolkit::LayerPath(Setup(Full(0))).c_str(), nullptr, &nPatched));
+  EXPECT_EQ(nPatched, 3u);
+  toolkit::Bytes rebuilt;
+  std::string strErr;
+  ASSERT_TRUE(toolkit::ReadPackage(Setup(Full(0)), &rebuilt, &strErr)) << strErr;
+  EXPECT_EQ(rebuilt, m_Contents[0]);
+  EXPECT_TRUE(NewestVerifies());
+  EXPECT_FALSE(fs::exists(Setup(Full(1))));
+  EXPECT_FALSE(fs::exists(Setup(Full(2))));
+
+  // A link left out: the next one patches the wrong content, and nothing is left behind.
+  fs::remove(Setup(Full(0)));
+  chain.erase(chain.begin() + 1);
+  EXPECT_FALSE(ApplyDiffChain(toolkit::LayerPath(Setup(Full(3))).c_str(), chain,
+                              toolkit::LayerPath(Setup(Full(0))).c_str(), nullptr, &nPatched));
+  EXPECT_GE(nPatched, 1u);
+  EXPECT_FALSE(fs::exists(Setup(Full(0))));
+}
+
 // The new content's length comes from the difference file: when its memory cannot be had, the
 // rebuild fails (and the choice falls back to the full package) instead of ending the program.
 TEST_F(PackageChoiceTest, ARebuildWithoutMemoryFailsAndTheProgramGoesOn) {
@@ -345,6 +373,13 @@ public:
 
 TEST_F(PackageChoiceTest, ChainOverTheDownloader) {
   Install(2);
+  // The downloader's checked file lies in the run folder.
+  fs::create_directories(m_strRoot + "/run");
+  struct TempPath {
+    std::string strSaved = g_Setup.m_strTempPath;
+    ~TempPath() { g_Setup.m_strTempPath = strSaved; }
+  } tempPath;
+  g_Setup.m_strTempPath = toolkit::LayerPath(m_strRoot + "/run");
   FolderHost folder(m_strRoot + "/server", m_strRoot + "/setup");
   DownloadManager downloader(nullptr);
   ServerRecord record;

@@ -135,8 +135,12 @@ TEST_F(ReleaseTest, TwoVersionsAreReadAndTheirChainsRebuild) {
   const std::string strOld = Build(kBuild);
   const std::string strNew = Build(kBuild + 1, strOld);
   ReadAsSetupProgram(strOld, kBuild, 0);
-  // The build the tables describe carries every package at its built-in version.
-  for (const PackageRecord &pkg : PackageTable) EXPECT_EQ(pkg.m_pInfo->NewestVersion(), pkg.m_dwBuiltinVersion);
+  // The build the tables describe carries every package at its built-in version, the setup
+  // program and the setup-interface library at the build they are.
+  for (int p = 0; p < PACKAGE_COUNT; ++p) {
+    const PackageRecord &pkg = PackageTable[p];
+    EXPECT_EQ(pkg.m_pInfo->NewestVersion(), p < 2 ? (DWORD)kBuild : pkg.m_dwBuiltinVersion) << pkg.m_pszName;
+  }
   ReadAsSetupProgram(strNew, kBuild + 1, 1);
   RebuildFromChains(strOld, strNew, kBuild + 1);
 }

@@ -186,6 +186,7 @@ protected:
   void SetUp() override {
     NetTest::SetUp();
     ASSERT_TRUE(CreateDirectoryA("C:\\run", nullptr));
+    m_strSavedTempPath = g_Setup.m_strTempPath;
     g_Setup.m_strTempPath = "C:\\run";
     g_Setup.m_wLanguage = 1033;
     g_SetupLog.Release();
@@ -195,8 +196,11 @@ protected:
     W32SetClock(W32_CLOCK_REAL, 0);
     ProgressRecorder::Reset();
     g_SetupLog.Release();
+    // The folder goes with this test's machine; a later test must not download into it.
+    g_Setup.m_strTempPath = m_strSavedTempPath;
     NetTest::TearDown();
   }
+  std::string m_strSavedTempPath;
 
   void UseVirtualClock() { W32SetClock(W32_CLOCK_VIRTUAL, 1100000000); }
 

@@ -19,6 +19,18 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   engine/run_test.cpp
   # The release builder's own tests: a host tool, run as a host program.
   update/release_test.cpp
+  # The restart operations, the program-file installation, the single files, the update
+  # operations and their summary: they make releases with the release builder (a host tool),
+  # machines of other profiles (98), the simulated restart, a full disk and the fixed clock, and
+  # hold files open with the layer's test program.
+  engine/rebootops_test.cpp
+  engine/install_test.cpp
+  engine/singlefiles_test.cpp
+  engine/updateops_test.cpp
+  engine/summary_test.cpp
+  # Updates end to end: the test servers on the host, the release builder and the setup program
+  # of build 344, run through the layer.
+  engine/update_e2e_test.cpp
   # The shell, COM and service helpers' tests install the product's stand-ins (programs of the
   # layer's build), run the machine tool's restart and read the layer's shutdown request.
   foundation/shl_test.cpp

@@ -2,6 +2,8 @@
 // its increment, the news pages, and the names of package files.
 #include "release.h"
 
+#include "peimage.h"
+
 #include <zlib.h>
 
 #include <stdio.h>
@@ -70,31 +72,16 @@ void AppendU32(Bytes *pOut, uint32_t v) {
   for (int i = 0; i < 4; ++i) pOut->push_back(BYTE(v >> (8 * i)));
 }
 
-// The root block of a version resource ("VS_VERSION_INFO" with the fixed file information and
-// no children), written into the header area of a program stand-in so that a reader of version
-// information finds the file version the tables hold.
-const size_t kVersionBlockOffset = 0x200;
-const size_t kVersionBlockSize = 92;
+// Makes a program stand-in a 32-bit image whose version resource gives that file version, so
+// that a reader of version information finds what the tables hold.  The image's headers take
+// the first 4 KiB, the rest stays the stand-in's code and data; a smaller file gets none.
+void StampVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, const std::string &name) {
+  const peimage::Version v = {high, low, high, low, library, "Brenn Software", nullptr, "tovak! Antivirus", name.c_str()};
+  if (pContent->size() >= peimage::kHeaderSize) peimage::Stamp(pContent->data(), uint32_t(pContent->size()), v);
+}
 
-void StampVersionBlock(Bytes *pContent, uint32_t high, uint32_t low, bool library) {
-  if (pContent->size() < kVersionBlockOffset + kVersionBlockSize) return;
-  BYTE *p = pContent->data() + kVersionBlockOffset;
-  memset(p, 0, kVersionBlockSize);
-  PutU16(p, kVersionBlockSize);  // wLength
-  PutU16(p + 2, 52);             // wValueLength: the fixed file information
-  PutU16(p + 4, 0);              // wType: binary
-  const char key[] = "VS_VERSION_INFO";
-  for (size_t i = 0; i < sizeof(key); ++i) PutU16(p + 6 + 2 * i, BYTE(key[i]));
-  BYTE *f = p + 40;              // the key ends at 38; the value is 32-bit aligned
-  PutU32At(f, 0xFEEF04BD);       // dwSignature
-  PutU32At(f + 4, 0x00010000);   // dwStrucVersion
-  PutU32At(f + 8, high);         // dwFileVersionMS
-  PutU32At(f + 12, low);         // dwFileVersionLS
-  PutU32At(f + 16, high);        // dwProductVersionMS
-  PutU32At(f + 20, low);         // dwProductVersionLS
-  PutU32At(f + 24, 0x3F);        // dwFileFlagsMask
-  PutU32At(f + 32, 0x40004);     // dwFileOS: VOS_NT_WINDOWS32
-  PutU32At(f + 36, library ? 2 : 1);  // dwFileType: VFT_DLL or VFT_APP
+bool IsLibraryName(const std::string &name) {
+  return name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".exe") != 0;
 }
 
 // Edits in proportion to the size, so that small files change as well and large ones stay
@@ -190,17 +177,28 @@ Bytes MakeStandInText(size_t nSize, uint32_t seed) {
   return Bytes(out.begin(), out.end());
 }
 
+void ProgramFileVersionAt(const Manifest &m, size_t file, uint32_t packageVersion, uint32_t *pHigh, uint32_t *pLow) {
+  const ManifestFile &f = m.files[file];
+  *pHigh = f.versionHigh;
+  *pLow = f.versionLow;
+  if (!f.versionHigh && !f.versionLow) return;
+  int64_t build = int64_t(f.versionLow & 0xFFFF) + int64_t(packageVersion) - int64_t(m.packages[f.package].builtinVersion);
+  *pLow = (f.versionLow & 0xFFFF0000u) | uint32_t(build < 0 ? 0 : build > 0xFFFF ? 0xFFFF : build);
+}
+
 Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion) {
   const ManifestFile &f = m.files[file];
   const std::string what = f.folder + f.name;
   const bool text = IsTextName(f.name);
   const uint32_t seed = SeedOf(what, 0);
   Bytes base = text ? MakeStandInText(f.size, seed) : MakeStandInProgram(f.size, seed);
+  Bytes out = AtVersion(base, m.packages[f.package].builtinVersion, packageVersion, what, text);
   if (!text && (f.versionHigh || f.versionLow)) {
-    bool library = f.name.size() > 4 && strcasecmp(f.name.c_str() + f.name.size() - 4, ".exe") != 0;
-    StampVersionBlock(&base, f.versionHigh, f.versionLow, library);
+    uint32_t high, low;
+    ProgramFileVersionAt(m, file, packageVersion, &high, &low);
+    StampVersion(&out, high, low, IsLibraryName(f.name), f.name);
   }
-  return AtVersion(base, m.packages[f.package].builtinVersion, packageVersion, what, text);
+  return out;
 }
 
 bool PackageContent(const Manifest &m, size_t package, uint32_t version, const ContentSources &sources,
@@ -224,9 +222,9 @@ bool PackageContent(const Manifest &m, size_t package, uint32_t version, const C
       } else if (isInstlink && sources.hasInstlink) {
         out = AtVersion(sources.instlink, sources.newestInstlinkVersion, version, p.name, false);
       } else {
-        Bytes base = MakeStandInProgram(p.contentSize, seed);
-        StampVersionBlock(&base, 0x00040001, (m.build << 16), isInstlink);
-        out = AtVersion(base, p.builtinVersion, version, p.name, false);
+        // The stand-in of this build's program, revised for every other release.
+        out = AtVersion(MakeStandInProgram(p.contentSize, seed), m.build, version, p.name, false);
+        StampVersion(&out, 0x00040001, version << 16, isInstlink, isInstlink ? "instlink.dll" : "setup.exe");
       }
       return true;
     }

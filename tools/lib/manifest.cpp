@@ -322,6 +322,8 @@ bool LoadManifest(const std::string &path, Manifest *pManifest, std::string *pEr
 }
 
 uint32_t PackageVersionIn(const Manifest &m, size_t package, uint32_t release) {
+  // The setup program and the setup-interface library are named by the build they are.
+  if (m.packages[package].part == MANIFEST_PART_SETUP) return release;
   int64_t v = int64_t(m.packages[package].builtinVersion) + int64_t(release) - int64_t(m.build);
   if (v < 0) return 0;
   return v > 0xFFFFFFFEll ? 0xFFFFFFFEu : uint32_t(v);

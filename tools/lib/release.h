@@ -86,11 +86,17 @@ bool ParseFileVersion(const std::string &text, uint32_t *pHigh, uint32_t *pLow);
 // ---------------------------------------------------------------------------------------------
 // Versions and contents
 
-// A release is named by its version: the version of its parts and, for the build the manifest
-// names, of that build's setup program.  A package's version in release R is its built-in
-// version moved by R - build, but never below 0: a package that would go below stays at 0
-// with the content it has there.
+// A release is named by its version: the version of its parts and of its setup program (the
+// setup build it is).  The setup part's packages carry the release's version (release 342 holds
+// "tovaksetup-156.rzk"); any other package's version in release R is its built-in version moved
+// by R - build, but never below 0: a package that would go below stays at 0 with the content it
+// has there.
 uint32_t PackageVersionIn(const Manifest &m, size_t package, uint32_t release);
+
+// A program file's version at a version of its package: the manifest's file version with its
+// last field moved by the package's distance from its built-in version (kept within 0..65535);
+// 0 and 0 for a file without version information.
+void ProgramFileVersionAt(const Manifest &m, size_t file, uint32_t packageVersion, uint32_t *pHigh, uint32_t *pLow);
 
 // What the contents of the packages without program files come from.
 struct ContentSources {
@@ -100,7 +106,9 @@ struct ContentSources {
 };
 
 // The bytes of a program file at a version of its package.  At the built-in version these are
-// the bytes the tables describe; every other version is a revision of them.
+// the bytes the tables of the manifest's build describe; every other version is a revision of
+// them.  A program with a file version is an image whose version resource gives its version at
+// that package version (ProgramFileVersionAt).
 Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion);
 // The uncompressed content of a package at a version: its program files one after another, or
 // the single file it carries.  "rzbm" needs the content of "rzb" it applies to (pRzbContent).

@@ -92,6 +92,11 @@ DWORD RunSmallOperation(SGW32P &sg) {
   case INST_OP_UPDATE_INSTLINK:
     RefreshSetupInterface(sg);
     return 0;
+  case INST_OP_STOP_STAT:
+    sg.WriteSummaryFile();
+    return 0;  // then as the summary
+  case INST_OP_SHOW_SUMMARY:
+    return 0;  // the summary page belongs to the wizard, which shows nothing yet
   default:
     return RES_BAD_OPERATION;
   }

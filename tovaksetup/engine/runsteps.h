@@ -23,9 +23,10 @@ DWORD PrepareServerSources(SGW32P &sg, const std::string &strStorage);
 // a valid signature and names a version above every "<package>-*.rzk" in the folder.
 bool IsPushRequestNewer(const std::string &strRequest, const char *pszFolder);
 
-// The push-request check (11) and the setup-interface refresh (15); the proxy page (14), the
-// statistics stop (16) and the summary (17) belong to parts of the program not built yet and
-// end with 0x20000019.  Returns the run's result.
+// The push-request check (11), the setup-interface refresh (15), the statistics stop (16: the
+// summary text, then as the summary) and the summary (17, whose page is the wizard's); the proxy
+// page (14) belongs to a part of the program not built yet and ends with 0x20000019.  Returns
+// the run's result.
 DWORD RunSmallOperation(SGW32P &sg);
 
 #endif

@@ -35,6 +35,22 @@ const char *GetInstanceMutexName() {
   return g_Setup.CheckOs(OS_WIN2000 | OS_WINXP) ? "Global\\qtx_pro_setup_mutex" : "qtx_pro_setup_mutex";
 }
 
+bool SavesSettingsAtEnd(int nOperation, DWORD dwResult) {
+  switch (nOperation) {
+  case INST_OP_UNKNOWN: case INST_OP_VERSION: case INST_OP_UNINSTALL: case INST_OP_CHECK_PUSHREQ:
+  case INST_OP_UPDATE_INSTLINK: case INST_OP_STOP_STAT: case INST_OP_SHOW_SUMMARY:
+    return false;
+  default:
+    break;
+  }
+  // A run stopped by the pending-restart question changed nothing: saving its settings would
+  // record an installation that never happened (and bring back the key of a product whose
+  // uninstallation waits for the restart).  Nor has an installation that only put a new setup
+  // program in place installed anything: the product is there only once that program has run.
+  if (IsError(dwResult) || dwResult == RES_RESTART_PENDING) return false;
+  return !(nOperation == INST_OP_INSTALL && dwResult == RES_NEW_SETUP);
+}
+
 // ---- SetupProcess ----
 
 SetupProcess::~SetupProcess() {}
@@ -78,7 +94,7 @@ DWORD SetupProcess::Do(int nOperation) {
   }
   case INST_OP_UPDATE_GET_PACKAGES: {
     DWORD dwResult = SetupProcess::UpdateGetPackages();
-    if (dwResult == 0 && SelectedDownloadSize(2) != 0) g_Setup.m_bSomethingDone = true;
+    if (dwResult == 0 && g_PackageManager.SelectedDownloadSize(2) != 0) g_Setup.m_bSomethingDone = true;
     return dwResult;
   }
   case INST_OP_UPDATE_INSTALL_PACKAGES:
@@ -204,7 +220,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     dlgChangeComponents(&nPage, pm.m_Components, pm.m_PartSet);
     if (nPage == kPageCancel) return RES_USER_CANCEL;
     if (nPage == kPageNext)
-      return Do(SelectedDownloadSize(1) != 0 ? INST_OP_UPDATE : INST_OP_UPDATE_INSTALL_PACKAGES);
+      return Do(pm.SelectedDownloadSize(1) != 0 ? INST_OP_UPDATE : INST_OP_UPDATE_INSTALL_PACKAGES);
     dwResult = 0;
     break;
   }
@@ -217,7 +233,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     for (int nPart = 0; nPart < PART_COUNT; ++nPart) bAnyPart |= !pm.m_PartSet.IsBitClear(nPart);
     if (!bAnyPart) pm.m_PartSet.SetAll();
     dwResult = SetupProcess::LoadInfo(false, false);
-    if (dwResult == 0 && ArePartsInstallable() && !pm.m_bBuildForbidden) {
+    if (dwResult == 0 && pm.ArePartsInstallable() && !pm.m_bBuildForbidden) {
       dwResult = InstallPackages();
       prgEnd(false);
       ShowUpdateFinish(dwResult == 0 ? IDS_UPDATED : 0, dwResult == 0 ? 0 : IDS_UPDATE_ERROR);

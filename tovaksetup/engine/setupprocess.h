@@ -125,6 +125,11 @@ public:
   bool RunMaintenanceDialog();
   // True when the self-extracting source lacks a selected component.
   bool IsSfxIncomplete();
+  // Shared libraries of earlier versions that the product no longer uses; nothing to do in this
+  // version.  Returns 0.
+  DWORD RemoveOldSharedDlls();
+  // The product's configuration file brought up to date after a package installation.
+  DWORD UpdateProductIni();
 
   bool m_bShowFinalError;         // cleared once a finish page or the final error was shown
 
@@ -152,6 +157,9 @@ public:
 
 // The program's one setup process (defined with the program's other global objects).
 extern SetupProcessPro g_SetupProcess;
+
+// True when a run of the operation that ends with the result saves its settings at its end.
+bool SavesSettingsAtEnd(int nOperation, DWORD dwResult);
 
 // Name of the single-instance mutex on the running system.
 const char *GetInstanceMutexName();

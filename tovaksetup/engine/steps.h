@@ -1,10 +1,9 @@
-// Steps of other parts of the program that the operations call: the progress window, the
-// wizard's finish and change pages and the package manager's size queries.
+// Steps of other parts of the program that the operations call: the progress window and the
+// wizard's finish, change and proxy pages.
 //
 // Until those parts are built, the stand-ins in steps_pending.cpp take their place.  They show
-// nothing, and they answer as in a run where nothing is left to fetch and nothing can be
-// installed, so that no operation reports work it has not done.  Each goes when its part
-// brings the real function.
+// nothing and leave a page's result as it was (as every page does outside the wizard mode).
+// Each goes when its part brings the real function.
 #ifndef TOVAKSETUP_ENGINE_STEPS_H
 #define TOVAKSETUP_ENGINE_STEPS_H
 
@@ -23,10 +22,7 @@ void prgSetTitleId(UINT nId);
 void dlgFinish(int *pnResult, const char *pszTitle, const char *pszSuccess, const char *pszError, bool bFolderButton);
 void dlgChangeComponents(int *pnResult, BitSet &components, BitSet &parts);
 
-// Bytes the package manager's selection needs: flag 1 what is to be downloaded, flag 2 the
-// program files still to be installed.
-ULONGLONG SelectedDownloadSize(int nFlags);
-// True when nothing is left to download for the selection.
-bool ArePartsInstallable();
+// The proxy settings page (5052 Next, 2 Cancel; outside the wizard mode the result stays).
+void dlgProxySettings(int *pnResult);
 
 #endif

@@ -1,12 +1,13 @@
 // Stand-ins for steps that are not part of this setup program yet: the progress window and the
-// pages they open, the package manager's size queries, the update operations and the product's
-// installation, uninstallation, registration and maintenance steps.
+// pages, and the product's installation, uninstallation, registration and maintenance steps.
 //
 // A stand-in for a step that would do work fails with ERROR_CALL_NOT_IMPLEMENTED and logs
 // which step is missing, so that a run that needs it ends with an error instead of claiming
-// the work; the display stand-ins show nothing.  Each goes when the real step is built.
+// the work; where a step has nothing to do for the run's selection its stand-in says so with 0.
+// The display stand-ins show nothing.  Each goes when the real step is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
+#include "../update/packagemanager.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -19,22 +20,14 @@ DWORD Missing(const char *pszStep) {
 
 }  // namespace
 
-// ---- Progress window, pages and package sizes ----
+// ---- Progress window and pages ----
 
 void prgStart() {}
 void prgEnd(bool) {}
 void prgSetTitleId(UINT) {}
 void dlgFinish(int *, const char *, const char *, const char *, bool) {}
 void dlgChangeComponents(int *, BitSet &, BitSet &) {}
-ULONGLONG SelectedDownloadSize(int) { return 0; }
-bool ArePartsInstallable() { return false; }
-
-// ---- Update operations ----
-
-DWORD SetupProcess::LoadInfo(bool, bool) { return Missing("SetupProcess::LoadInfo"); }
-DWORD SetupProcess::LoadInfoWithFailover() { return Missing("SetupProcess::LoadInfoWithFailover"); }
-DWORD SetupProcess::CheckUpdate() { return Missing("SetupProcess::CheckUpdate"); }
-DWORD SetupProcess::UpdateGetPackages() { return Missing("SetupProcess::UpdateGetPackages"); }
+void dlgProxySettings(int *) {}
 
 // ---- Wizard pages before an installation, and the maintenance page ----
 
@@ -58,19 +51,22 @@ DWORD SetupProcessPro::PreInstallTest() { return SetupProcessWin32Tovak::PreInst
 
 DWORD SetupProcessWin32Tovak::DoInstall(int) { return Missing("SetupProcessWin32Tovak::DoInstall"); }
 DWORD SetupProcessWin32Tovak::DoUninstall(int) { return Missing("SetupProcessWin32Tovak::DoUninstall"); }
-DWORD SetupProcessWin32Tovak::InstallPackages() { return Missing("SetupProcessWin32Tovak::InstallPackages"); }
-DWORD SetupProcessWin32Tovak::RegisterComponents() { return Missing("SetupProcessWin32Tovak::RegisterComponents"); }
 DWORD SetupProcessPro::AfterInstall(int) { return Missing("SetupProcessPro::AfterInstall"); }
-DWORD SetupProcessPro::InstallComponentExtras() { return Missing("SetupProcessPro::InstallComponentExtras"); }
+// The extras belong to the resident providers (components 25 to 30); without one selected there
+// is nothing to install.
+DWORD SetupProcessPro::InstallComponentExtras() {
+  for (int c = 25; c <= 30; ++c)
+    if (!g_PackageManager.m_Components.IsBitClear(c)) return Missing("SetupProcessPro::InstallComponentExtras");
+  return 0;
+}
 DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupProcessPro::UninstallComponentExtras"); }
 
 // ---- Product configuration file, registration and services ----
 
 DWORD SetupProcessWin32::ApplyAdminIni() { return Missing("SetupProcessWin32::ApplyAdminIni"); }
-DWORD SetupProcessWin32::RegisterFiles() { return Missing("SetupProcessWin32::RegisterFiles"); }
-DWORD SetupProcessWin32::UnregisterFiles() { return Missing("SetupProcessWin32::UnregisterFiles"); }
 DWORD SetupProcessWin32::WriteUninstallEntry() { return Missing("SetupProcessWin32::WriteUninstallEntry"); }
 DWORD SetupProcessWin32Tovak::WriteProductIni() { return Missing("SetupProcessWin32Tovak::WriteProductIni"); }
+DWORD SetupProcessWin32Tovak::UpdateProductIni() { return Missing("SetupProcessWin32Tovak::UpdateProductIni"); }
 DWORD SetupProcessWin32Tovak::RegisterFileTypes() { return Missing("SetupProcessWin32Tovak::RegisterFileTypes"); }
 DWORD SetupProcessWin32Tovak::UnregisterProduct() { return Missing("SetupProcessWin32Tovak::UnregisterProduct"); }
 DWORD SetupProcessWin32Tovak::WriteProductLabels() { return Missing("SetupProcessWin32Tovak::WriteProductLabels"); }

@@ -8,6 +8,8 @@
 #include "../foundation/results.h"
 #include "../foundation/setuplog.h"
 #include "../foundation/filutil.h"
+#include "../foundation/rebootops.h"
+#include "../foundation/textutil.h"
 #include "../foundation/sysenv.h"
 #include "../foundation/tempstorage.h"
 #include "../update/downloadmanager.h"
@@ -17,6 +19,7 @@
 #include "errorhooks.h"
 #include "runsteps.h"
 #include "setupprocess.h"
+#include "statistics.h"
 #include "stream.h"
 
 namespace {
@@ -29,24 +32,27 @@ const int kCoreComponent = 1;              // "wq_lum_corepro", the Professional
 const DWORD kBannerPro[2] = {24005, 24006};
 const DWORD kBannerStandard[2] = {24002, 24003};
 
-// ---- Steps of the run that belong to parts of the program not built yet.  Each one does
-// nothing for now; the run's result never claims what they would have done. ----
-
 // The run folder: the one "/sfxstorage" named, or a new one (the folders of earlier runs that no
 // running run holds are removed first).
 void PrepareRunFolder(TempStorage &storage) { CreateTempStorage(storage, g_Setup.m_strTempPath); }
-// The components that a self-extracting package lacks, and the program files present: the
-// package manager fills them once it reads packages.
-void SetSfxComponents() {}
-void SetExistingFiles() {}
-// The update summary in setup.ini and the statistics record: written and posted by the
-// update summary and statistics steps.
-void WriteUpdateSummary(DWORD dwResult) { (void)dwResult; }
-void PostStatistics(DWORD dwResult) { (void)dwResult; }
-// Renames and deletions at the next restart: recorded and handed to the system by the
-// restart operations, which also schedule the marker's deletion.
-void ScheduleMarkerDeletion(const std::string &strMarker) { (void)strMarker; }
-void CommitRebootOperations(bool bUninstall) { (void)bUninstall; }
+// The pending-restart marker goes at the next restart, unless the system already has it.
+void ScheduleMarkerDeletion(const std::string &strMarker) {
+  if (!filIsPendingOnReboot(strMarker.c_str(), PENDING_SYSTEM)) filDeleteShared(strMarker.c_str(), true, true, true);
+}
+
+// The run's renames and deletions to the system; the setup program's and the library's newest
+// copies are kept outside an uninstallation.
+void CommitRebootOperations(SGW32P &sg) {
+  if (sg.m_nOperation == INST_OP_UNINSTALL) {
+    filCommitRebootOperations(0);
+    return;
+  }
+  std::string strInterface, strSetup;
+  sg.ExpandPath(strInterface, "%SETUPPATH%", "instlink.ovr");
+  sg.ExpandPath(strSetup, "%SETUPPATH%", "setup.ovr");
+  filCommitRebootOperations(2, strInterface.c_str(), strSetup.c_str());
+}
+
 // Restarting Windows: done by the restart helper of the system services.
 void RestartWindows() {}
 
@@ -119,7 +125,7 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
   if (sg.m_bAlreadyInstalled) {
     sg.ReadInstalled();
     sg.ReadAdminIni();
-    SetSfxComponents();
+    g_PackageManager.SetSfxComponentsBitmap();
     ParseCommandLinePass2(tokens);
     sg.InitRegistryKey();
     sg.NormalizeLanguage();
@@ -132,10 +138,10 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
     DWORD dwTest = g_SetupProcess.PreInstallTest();
     if (dwTest) return dwTest;
     CutMaintenanceChoices(sg);
-    SetExistingFiles();
+    g_PackageManager.SetExistingFilesBitmap();
   } else {
     sg.ReadAdminIni();
-    SetSfxComponents();
+    g_PackageManager.SetSfxComponentsBitmap();
     ParseCommandLinePass2(tokens);
     DWORD dwTest = g_SetupProcess.PreInstallTest();
     if (dwTest) return dwTest;
@@ -185,13 +191,6 @@ DWORD RunOperation(SGW32P &sg, TokenList &tokens) {
   return g_SetupProcess.Do(sg.m_nOperation);
 }
 
-// Operations after which the settings are not saved.
-bool SavesNoSettings(int nOperation) {
-  return nOperation == INST_OP_UNKNOWN || nOperation == INST_OP_VERSION || nOperation == INST_OP_UNINSTALL ||
-         nOperation == INST_OP_CHECK_PUSHREQ || nOperation == INST_OP_UPDATE_INSTLINK ||
-         nOperation == INST_OP_STOP_STAT || nOperation == INST_OP_SHOW_SUMMARY;
-}
-
 void LogResult(DWORD dwResult) {
   if (dwResult == RES_SOMETHING_DONE) {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "Return code: 0x%08X [Something done]", dwResult);
@@ -219,18 +218,15 @@ void WriteLogFiles(SGW32P &sg, DWORD dwResult) {
 // The end of every run, in its fixed order.  Returns the exit code.
 DWORD EndRun(SGW32P &sg) {
   DWORD &dwResult = sg.m_dwStatus;
-  // A run stopped by the pending-restart question changed nothing: saving its settings would
-  // record an installation that never happened (and bring back the key of a product whose
-  // uninstallation waits for the restart).
-  if (!IsError(dwResult) && dwResult != RES_RESTART_PENDING && !SavesNoSettings(sg.m_nOperation)) sg.SaveSettings();
-  if (sg.m_nOperation != INST_OP_UNINSTALL) WriteUpdateSummary(dwResult);
+  if (SavesSettingsAtEnd(sg.m_nOperation, dwResult)) sg.SaveSettings();
+  if (sg.m_nOperation != INST_OP_UNINSTALL) sg.WriteUpdateSummary(dwResult);
   if (dwResult == 0) dwResult = sg.m_bSomethingDone ? RES_SOMETHING_DONE : RES_NOTHING_DONE;
 
   const TransferCounters &counters = g_DownloadManager.m_Client.m_Counters;
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transferred files: %d", (int)counters.m_dwFiles);
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transferred bytes: %d", (int)counters.m_dwBytes);
   g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "Transfer time: %d ms", (int)counters.m_dwMilliseconds);
-  PostStatistics(dwResult);
+  PostStatistics(sg, dwResult);
   sysUninitCom();
 
   std::string strMarker;
@@ -243,7 +239,7 @@ DWORD EndRun(SGW32P &sg) {
     g_SetupLog.Printf(LOG_VRB, LOGCAT_FILE, "NeedReboot=false");
   }
   ScheduleMarkerDeletion(strMarker);
-  CommitRebootOperations(sg.m_nOperation == INST_OP_UNINSTALL);
+  CommitRebootOperations(sg);
 
   LogResult(dwResult);
   g_SetupLog.Stop();

@@ -232,6 +232,9 @@ bool SGW32::CheckOs(DWORD dwMask) {
     if (m_OsVersion.dwMajorVersion == 4) dwBits |= OS_WINNT | OS_WINNT4;
     else if (m_OsVersion.dwMinorVersion == 0) dwBits |= OS_WINNT | OS_WIN2000;
     else dwBits |= OS_WINNT | OS_WINXP;
+    // The edition and the 32-bit emulation are looked up only when asked for: the platform
+    // tests are made for every file an installation writes.
+    if (!(dwMask & (OS_SERVER | OS_WOW64))) return (dwMask & dwBits) != 0;
 
     HKEY hKey;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_READ,

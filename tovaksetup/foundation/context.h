@@ -13,8 +13,11 @@
 #include "bitset.h"
 #include "textutil.h"
 
-// The build of this setup program and its package name.
+// The build of this setup program and its package name.  (The tests of an update from one build
+// to the next also make the program of a later build, with the tables of that release.)
+#ifndef SETUP_BUILD
 #define SETUP_BUILD 342
+#endif
 #define SETUP_BUILD_NAME "tovaksetup"
 
 // Operation of a run.
@@ -81,6 +84,13 @@ public:
   virtual DWORD SaveSettings() = 0;
   virtual DWORD WriteProductRegistry() = 0;
   virtual DWORD WriteSetupIni() = 0;
+
+  // The run's part of the update summary, the section "UpdateSummary" of setup.ini in the setup
+  // folder: the error text of an error result, and for a result of 0 the parts wanted and (in
+  // internet runs) the transfer totals and the server (summary.cpp).
+  void WriteUpdateSummary(DWORD dwResult);
+  // The summary text "%SETUPPATH%\summary.txt" from that section, in the UI language.
+  void WriteSummaryFile();
 
   // A result of 0 becomes 1223 (cancelled) and the run is marked unsuccessful.
   DWORD &MarkCancelled(DWORD &dwResult);

@@ -278,6 +278,40 @@ bool filDeleteRetry(const char *pszFile) {
   return false;
 }
 
+DWORD filReplaceFile(const char *pszSource, const char *pszDestination) {
+  if (HelperCheckOs(HELPER_OS_WINNT))
+    return MoveFileExA(pszSource, pszDestination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? ERROR_SUCCESS
+                                                                                                      : GetLastError();
+  if (!filExists(pszDestination)) return MoveFileA(pszSource, pszDestination) ? ERROR_SUCCESS : GetLastError();
+  char szAside[kMaxPathBuffer];
+  DWORD dwResult = filGetUniqueTempName(szAside, pszDestination);
+  if (dwResult != ERROR_SUCCESS) return dwResult;
+  if (!MoveFileA(pszDestination, szAside)) return GetLastError();
+  if (!MoveFileA(pszSource, pszDestination)) {
+    dwResult = GetLastError();
+    MoveFileA(szAside, pszDestination);
+    return dwResult;
+  }
+  filDeleteFile(szAside, true, false);
+  return ERROR_SUCCESS;
+}
+
+DWORD filWriteWholeFile(const char *pszPath, const void *pData, DWORD dwLength) {
+  char szTemp[kMaxPathBuffer];
+  DWORD dwResult = filGetUniqueTempName(szTemp, pszPath);
+  if (dwResult != ERROR_SUCCESS) return dwResult;
+  HANDLE h = CreateFileA(szTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD dwWritten = 0;
+  if (!WriteFile(h, pData, dwLength, &dwWritten, nullptr)) dwResult = GetLastError();
+  else if (dwWritten != dwLength) dwResult = ERROR_DISK_FULL;
+  if (dwResult == ERROR_SUCCESS && !FlushFileBuffers(h)) dwResult = GetLastError();
+  if (!CloseHandle(h) && dwResult == ERROR_SUCCESS) dwResult = GetLastError();
+  if (dwResult == ERROR_SUCCESS) dwResult = filReplaceFile(szTemp, pszPath);
+  if (dwResult != ERROR_SUCCESS) DeleteFileA(szTemp);
+  return dwResult;
+}
+
 DWORD filDeleteFile(const char *pszPath, bool bRestartAllowed, bool bAlwaysAtRestart) {
   return HelperRenameOnReboot(pszPath, nullptr, bRestartAllowed, bAlwaysAtRestart, true);
 }

@@ -41,6 +41,16 @@ DWORD filGetUniqueTempName(char *pszOut, const char *pszPath);
 // Ten tries 200 ms apart; false when all failed.
 bool filCopyRetry(const char *pszExisting, const char *pszNew);
 bool filDeleteRetry(const char *pszFile);
+// Replaces the destination by the source (or moves it there when the destination does not
+// exist) in one step that leaves both files as they were when it fails: Windows NT moves with
+// replacement; Windows 9x, which has no replacing move, moves the old file aside first and back
+// when the move fails (the old copy is deleted, or at the restart when it cannot be).  Returns a
+// Windows error code.
+DWORD filReplaceFile(const char *pszSource, const char *pszDestination);
+// Writes a whole file: the bytes go to a temporary file beside it, which replaces it only when
+// every byte was written (filReplaceFile).  On a failure (a full disk, a file in use) the old
+// file stays whole and no temporary file is left.  Returns a Windows error code.
+DWORD filWriteWholeFile(const char *pszPath, const void *pData, DWORD dwLength);
 // Deletes the file now or, when allowed and needed (or always asked), at the next restart;
 // attributes are cleared first.  Returns a Windows error code.
 DWORD filDeleteFile(const char *pszPath, bool bRestartAllowed, bool bAlwaysAtRestart);

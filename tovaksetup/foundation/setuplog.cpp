@@ -91,8 +91,9 @@ void SetupLog::VPrintf(int nLevel, int nCategory, const char *pszFormat, va_list
   std::string strText(kLineBuffer, '\0');
   // _vsnprintf leaves a cut text unterminated: it gets one byte less and the last one is ours.
   _vsnprintf(&strText[0], kLineBuffer - 1, pszFormat ? pszFormat : "", args);
-  strText.resize(strlen(strText.c_str()));
-  Append(nLevel, nCategory, std::move(strText));
+  // The entry keeps a copy of the text's own size: the 32 KB work buffer of every line would
+  // stay allocated for the whole run otherwise.
+  Append(nLevel, nCategory, std::string(strText.c_str()));
 }
 
 void SetupLog::Printf(int nLevel, int nCategory, const char *pszFormat, ...) {

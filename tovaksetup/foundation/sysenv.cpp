@@ -9,6 +9,7 @@
 
 #include "context.h"
 #include "helperenv.h"
+#include "rebootops.h"
 #include "secutil.h"
 #include "setuplog.h"
 #include "svcutil.h"
@@ -59,9 +60,17 @@ int SetupFolderAccess(void *, const char *pszFolder) {
   return ZoneFolderAccess(pszFolder, zones);
 }
 
-// Renames and deletions at the next restart come with the restart operations; until they plug in
-// here, a deletion is done at once or fails with its error.
-const HelperEnv kSetupHelpers = {nullptr, SetupLogLine, SetupCheckOs, SetupFolderAccess, nullptr, nullptr};
+DWORD SetupRenameOnReboot(void *, const char *pszSource, const char *pszTarget, bool bRestartAllowed,
+                          bool bAlwaysAtRestart, bool bClearAttributes) {
+  return filRenameOnReboot(pszSource, pszTarget, bRestartAllowed, bAlwaysAtRestart, bClearAttributes);
+}
+
+bool SetupIsPendingOnReboot(void *, const char *pszPath) {
+  return filIsPendingOnReboot(pszPath, PENDING_OWN_LISTS) || filIsPendingOnReboot(pszPath, PENDING_SYSTEM);
+}
+
+const HelperEnv kSetupHelpers = {nullptr, SetupLogLine, SetupCheckOs, SetupFolderAccess, SetupRenameOnReboot,
+                                 SetupIsPendingOnReboot};
 
 }  // namespace
 

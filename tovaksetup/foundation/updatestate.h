@@ -49,8 +49,13 @@ public:
   virtual void SetInstalledPart(int nType, const char *pszValue) = 0;
   virtual PartVersions GetPartVersions(int nType) const = 0;
 
+  // A part version as users see it ("4.1.342", "<unknown>" for -1), cut to the buffer.
+  virtual void FormatPartVersion(int nType, int nVersion, char *pszBuffer, int cbBuffer) const = 0;
+
   virtual void SetServerPriorities(const char *pszText) = 0;
   virtual int TotalServerCount() const = 0;
+  // True when the current server comes from the mirror list.
+  virtual bool CurrentServerIsMirror() const = 0;
 
   virtual void GetProxy(int *pnKind, std::string *pstrHost, int *pnPort) const = 0;
   virtual void SetProxy(int nKind, const char *pszHost, int nPort) = 0;

@@ -47,6 +47,17 @@ protected:
   DownloadManager &m_Downloader;
 };
 
+// The information files over the program's own state: its download manager, package manager and
+// context (programhosts.cpp).
+class ProgramInfoFilesHost : public DownloaderInfoFilesHost {
+public:
+  ProgramInfoFilesHost();
+  bool InternetSource() override;
+  std::string StorageFolder() override;
+  std::string ExpandPath(const char *pszMacro, const char *pszName) override;
+  void SetLastCheckTime(int nTime) override;
+};
+
 #define ADDFILES_LIST_NAME "addfiles_wq_lum.def"
 
 // True when a name from the additional-files list names a file inside its folder: not empty, no

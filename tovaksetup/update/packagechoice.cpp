@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,8 +57,9 @@ void ForEachMatch(const std::string &strPattern, Fn fn) {
   FindClose(hFind);
 }
 
-// The relay of PerformDiff's progress to the host of the current rebuild.
-PackageChoiceHost *s_pProgressHost = nullptr;
+// The relay of PerformDiff's progress to the host of the current rebuild (of this thread's:
+// rebuilds run in parallel).
+thread_local PackageChoiceHost *s_pProgressHost = nullptr;
 void PatchProgress(int nEvent, DWORD dwValue) {
   if (s_pProgressHost) s_pProgressHost->Progress(nEvent, (int)dwValue, nullptr);
 }
@@ -80,35 +84,45 @@ int HighestPackageVersion(const char *pszFolder, const char *pszName) {
   return nHighest;
 }
 
-bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const char *pszNewPath,
-                      PackageChoiceHost *pHost) {
-  DiffPackage pdx;
-  if (!LoadDiffPackage(pszDiffPath, &pdx)) return false;
+bool ApplyDiffChain(const char *pszOldPath, const std::vector<std::string> &diffPaths, const char *pszNewPath,
+                    PackageChoiceHost *pHost, size_t *pnPatched) {
+  if (pnPatched) *pnPatched = 0;
+  if (diffPaths.empty()) return false;
   if (!VerifyFileSignature(pszOldPath, SIGMODE_DSA, nullptr)) return false;
   BYTE *pOld = nullptr;
   DWORD dwOldLen = 0;
   if (!LoadFullPackage(pszOldPath, &pOld, &dwOldLen)) return false;
+  // Package buffers and the patched contents are both freed with free().
+  std::unique_ptr<BYTE, void (*)(void *)> content(pOld, free);
+  DWORD dwLen = dwOldLen;
 
-  // The new content's length comes from the file: memory that cannot be had fails this
-  // rebuild (a full package is fetched instead), never the program.
-  std::unique_ptr<BYTE, void (*)(void *)> newContent((BYTE *)malloc(pdx.m_dwNewLen ? pdx.m_dwNewLen : 1), free);
-  if (!newContent) {
-    FreePackageBuffer(pOld);
-    return false;
+  // Every step patches the content of the one before in memory; only the newest content is
+  // compressed and written, and its signature (the last difference file's) vouches for the
+  // whole chain.
+  DiffPackage pdx;
+  for (size_t i = 0; i < diffPaths.size(); ++i) {
+    pdx.Free();
+    if (!LoadDiffPackage(diffPaths[i].c_str(), &pdx)) return false;
+    // The new content's length comes from the file: memory that cannot be had fails this
+    // rebuild (a full package is fetched instead), never the program.
+    std::unique_ptr<BYTE, void (*)(void *)> next((BYTE *)malloc(pdx.m_dwNewLen ? pdx.m_dwNewLen : 1), free);
+    if (!next) return false;
+    s_pProgressHost = pHost;
+    bool bPatched = PerformDiff(content.get(), dwLen, next.get(), pdx.m_dwNewLen, pdx.m_pPatch, pdx.m_dwPatchLen,
+                                PatchProgress);
+    s_pProgressHost = nullptr;
+    if (!bPatched) return false;
+    content.reset(next.release());
+    dwLen = pdx.m_dwNewLen;
+    if (pnPatched) *pnPatched = i + 1;
   }
-  s_pProgressHost = pHost;
-  bool bPatched = PerformDiff(pOld, dwOldLen, newContent.get(), pdx.m_dwNewLen, pdx.m_pPatch, pdx.m_dwPatchLen,
-                              PatchProgress);
-  s_pProgressHost = nullptr;
-  FreePackageBuffer(pOld);
-  if (!bPatched) return false;
 
   if (pHost) {
     pHost->Progress(3, 0, pHost->UiString(kStringSavingPackage).c_str());
     pHost->Progress(13, 0x10000010, nullptr);
     pHost->Progress(16, 0, nullptr);
   }
-  bool bWritten = WriteFullPackage(pszNewPath, newContent.get(), pdx.m_dwNewLen);
+  bool bWritten = WriteFullPackage(pszNewPath, content.get(), dwLen);
   if (pHost) {
     pHost->Progress(17, 0, nullptr);
     pHost->Progress(13, 0x20000010, nullptr);
@@ -118,6 +132,11 @@ bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const cha
              VerifyFileSignature(pszNewPath, SIGMODE_DSA, nullptr);
   if (!bOk) DeleteFileA(pszNewPath);
   return bOk;
+}
+
+bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const char *pszNewPath,
+                      PackageChoiceHost *pHost) {
+  return ApplyDiffChain(pszOldPath, std::vector<std::string>(1, pszDiffPath), pszNewPath, pHost, nullptr);
 }
 
 PackageChooser::PackageChooser(PackageChoiceHost &host, const BitSet &parts, const BitSet &components)
@@ -209,20 +228,106 @@ DWORD PackageChooser::DldPackage(const char *pszFileName, DWORD dwSize) {
   return dwResult;
 }
 
-DWORD PackageChooser::ApplyDiffStep(int nPackage, DWORD dwOlder, DWORD dwNewer) {
-  std::string strDiff = SetupFile(DiffName(nPackage, dwNewer, dwOlder));
-  std::string strOld = SetupFile(FullName(nPackage, dwOlder));
-  std::string strNew = SetupFile(FullName(nPackage, dwNewer));
-  DWORD dwResult = 0;
-  if (ApplyDiffPackage(strOld.c_str(), strDiff.c_str(), strNew.c_str(), &m_Host)) {
-    DeleteFileA(strOld.c_str());
-    g_SetupLog.AddPair(LOG_VRB, LOGCAT_PACKAGE, "Diff ok, created: ", strNew.c_str());
-  } else {
-    g_SetupLog.AddPair(LOG_MIN, LOGCAT_PACKAGE, "Diff bad: ", strDiff.c_str());
+void PackageChooser::FallBackToFull(int nPackage, DWORD dwOlder, DWORD dwNewer) {
+  PackageInfo *pInfo = InfoOf(nPackage);
+  const char *pszName = PackageTable[nPackage].m_pszName;
+  g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR: Diff %s-%x-%x failed", pszName, dwNewer, dwOlder);
+  RemoveObsoletePackages(pszName, (int)pInfo->NewestVersion());
+  SetFullDownload(nPackage);
+  DWORD dwTotal = SelectedDownloadSize(1);
+  // The fresh choice finds no older full file now; one that could not be deleted must not
+  // bring the chain back.
+  for (size_t i = 1; i < pInfo->m_Versions.size(); i++) pInfo->m_Versions[i].m_bDownload = false;
+  SetFullDownload(nPackage);
+  m_Host.Progress(9, 0, nullptr);
+  m_Host.Progress(5, (int)dwTotal, nullptr);
+  m_Host.Progress(10, 0, nullptr);
+}
+
+DWORD PackageChooser::FinishPackage(int nPackage, DWORD dwResult) {
+  PackageInfo *pInfo = InfoOf(nPackage);
+  DWORD dwOlder, dwNewer, dwSize;
+  if (pInfo->NewestDownloadFlag()) {
+    dwResult = DldPackage(FullName(nPackage, pInfo->NewestVersion()).c_str(), pInfo->NewestSize());
+  } else if (dwResult == 0 && pInfo->FindLastDiffStep(&dwOlder, &dwNewer, &dwSize)) {
+    // Steps are still flagged after the most one run takes: the newest full file is missing.
+    g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR: Diff %s-%x-%x failed", PackageTable[nPackage].m_pszName,
+                      dwNewer, dwOlder);
     dwResult = RES_BROKEN_PACKAGE;
   }
-  DeleteFileA(strDiff.c_str());
+  if (dwResult == 0) RemoveObsoletePackages(PackageTable[nPackage].m_pszName, (int)pInfo->NewestVersion());
   return dwResult;
+}
+
+void PackageChooser::RebuildChains(std::vector<ChainJob> &jobs) {
+  if (jobs.empty()) return;
+  // The rebuilds are the long part of an update by difference chains (each newest package is
+  // written again at level 9): separate packages go to separate processors.  A worker neither
+  // logs nor reports progress; the results are taken up on this thread, in package order.
+  m_Host.Progress(3, 0, m_Host.UiString(kStringSavingPackage).c_str());
+  // The largest packages first: the longest rebuild then starts at once and the small ones fill
+  // the other processors around it.
+  std::vector<size_t> order(jobs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return InfoOf(jobs[a].nPackage)->NewestSize() > InfoOf(jobs[b].nPackage)->NewestSize();
+  });
+  std::atomic<size_t> nNext(0);
+  std::function<void()> work = [&] {
+    for (size_t n; (n = nNext++) < order.size();) {
+      ChainJob &job = jobs[order[n]];
+      std::vector<std::string> diffs;
+      for (const auto &step : job.steps) diffs.push_back(SetupFile(DiffName(job.nPackage, step.second, step.first)));
+      std::string strOld = SetupFile(FullName(job.nPackage, job.steps.front().first));
+      std::string strNew = SetupFile(FullName(job.nPackage, job.steps.back().second));
+      size_t nPatched = 0;
+      // A newest content that could not be written or did not verify is the last step's fault.
+      if (ApplyDiffChain(strOld.c_str(), diffs, strNew.c_str(), nullptr, &nPatched))
+        job.nApplied = job.steps.size();
+      else
+        job.nApplied = nPatched < job.steps.size() ? nPatched : nPatched - 1;
+    }
+  };
+  // One worker per processor (Windows 9x has one), this thread among them.
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  size_t nThreads = si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
+  if (nThreads > jobs.size()) nThreads = jobs.size();
+  if (nThreads > MAXIMUM_WAIT_OBJECTS) nThreads = MAXIMUM_WAIT_OBJECTS;
+  std::vector<HANDLE> threads;
+  for (size_t t = 1; t < nThreads; ++t) {
+    HANDLE h = CreateThread(nullptr, 0, &PackageChooser::RebuildWorker, &work, 0, nullptr);
+    if (!h) break;  // fewer processors then
+    threads.push_back(h);
+  }
+  work();
+  if (!threads.empty()) WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+  for (HANDLE h : threads) CloseHandle(h);
+}
+
+DWORD WINAPI PackageChooser::RebuildWorker(LPVOID pWork) {
+  (*static_cast<std::function<void()> *>(pWork))();
+  return 0;
+}
+
+DWORD PackageChooser::TakeUpChain(const ChainJob &job) {
+  const int p = job.nPackage;
+  for (size_t i = 0; i < job.steps.size(); ++i) {
+    const DWORD dwOlder = job.steps[i].first, dwNewer = job.steps[i].second;
+    std::string strDiff = SetupFile(DiffName(p, dwNewer, dwOlder));
+    if (i < job.nApplied) {
+      DeleteFileA(SetupFile(FullName(p, dwOlder)).c_str());
+      g_SetupLog.AddPair(LOG_VRB, LOGCAT_PACKAGE, "Diff ok, created: ", SetupFile(FullName(p, dwNewer)).c_str());
+      DeleteFileA(strDiff.c_str());
+      continue;
+    }
+    g_SetupLog.AddPair(LOG_MIN, LOGCAT_PACKAGE, "Diff bad: ", strDiff.c_str());
+    for (size_t k = i; k < job.steps.size(); ++k)
+      DeleteFileA(SetupFile(DiffName(p, job.steps[k].second, job.steps[k].first)).c_str());
+    FallBackToFull(p, dwOlder, dwNewer);
+    return FinishPackage(p, RES_BROKEN_PACKAGE);
+  }
+  return FinishPackage(p, 0);
 }
 
 DWORD PackageChooser::DownloadPackages() {
@@ -231,6 +336,9 @@ DWORD PackageChooser::DownloadPackages() {
   // The size query after a failed step rebuilds the set to fetch; walk a copy of it.
   BitSet fetch(m_Fetch);
   DWORD dwResult = 0;
+  // First the downloads, package by package: each chain's difference packages, whose rebuilds
+  // wait, or the full file.
+  std::vector<ChainJob> jobs;
   for (int p = 0; p < PACKAGE_COUNT && dwResult == 0; p++) {
     if (fetch.IsBitClear(p)) continue;
     PackageInfo *pInfo = InfoOf(p);
@@ -238,37 +346,32 @@ DWORD PackageChooser::DownloadPackages() {
       dwResult = RES_BROKEN_PACKAGE;
       break;
     }
-    const char *pszName = PackageTable[p].m_pszName;
+    ChainJob job;
+    job.nPackage = p;
     DWORD dwOlder, dwNewer, dwSize;
+    bool bFailed = false;
     for (int nStep = 0; nStep < kMaxDiffSteps && pInfo->FindLastDiffStep(&dwOlder, &dwNewer, &dwSize); nStep++) {
       dwResult = DldPackage(DiffName(p, dwNewer, dwOlder).c_str(), dwSize);
-      if (dwResult == 0) {
-        pInfo->ClearDownloadFlag(dwOlder);
-        dwResult = ApplyDiffStep(p, dwOlder, dwNewer);
-      }
       if (dwResult != 0) {
-        g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR: Diff %s-%x-%x failed", pszName, dwNewer, dwOlder);
-        RemoveObsoletePackages(pszName, (int)pInfo->NewestVersion());
-        SetFullDownload(p);
-        DWORD dwTotal = SelectedDownloadSize(1);
-        // The fresh choice finds no older full file now; one that could not be deleted must
-        // not bring the chain back.
-        for (size_t i = 1; i < pInfo->m_Versions.size(); i++) pInfo->m_Versions[i].m_bDownload = false;
-        SetFullDownload(p);
-        m_Host.Progress(9, 0, nullptr);
-        m_Host.Progress(5, (int)dwTotal, nullptr);
-        m_Host.Progress(10, 0, nullptr);
+        bFailed = true;
+        for (const auto &step : job.steps) DeleteFileA(SetupFile(DiffName(p, step.second, step.first)).c_str());
+        FallBackToFull(p, dwOlder, dwNewer);
         break;
       }
+      pInfo->ClearDownloadFlag(dwOlder);
+      job.steps.push_back({dwOlder, dwNewer});
     }
-    if (pInfo->NewestDownloadFlag()) {
-      dwResult = DldPackage(FullName(p, pInfo->NewestVersion()).c_str(), pInfo->NewestSize());
-    } else if (dwResult == 0 && pInfo->FindLastDiffStep(&dwOlder, &dwNewer, &dwSize)) {
-      // Steps are still flagged after the most one run takes: the newest full file is missing.
-      g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "ERROR: Diff %s-%x-%x failed", pszName, dwNewer, dwOlder);
-      dwResult = RES_BROKEN_PACKAGE;
+    if (!bFailed && !job.steps.empty() && !pInfo->FindLastDiffStep(&dwOlder, &dwNewer, &dwSize)) {
+      jobs.push_back(job);
+      continue;
     }
-    if (dwResult == 0) RemoveObsoletePackages(pszName, (int)pInfo->NewestVersion());
+    dwResult = FinishPackage(p, dwResult);
+  }
+  // Then the rebuilds, and what each chain's rebuild leaves to do.
+  RebuildChains(jobs);
+  for (const ChainJob &job : jobs) {
+    DWORD dwChain = TakeUpChain(job);
+    if (dwResult == 0) dwResult = dwChain;
   }
   RemoveOldStylePackages();
   return dwResult;

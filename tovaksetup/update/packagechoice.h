@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../foundation/bitset.h"
 #include "downloadmanager.h"
@@ -66,6 +68,11 @@ void RemoveObsoleteFiles(const std::string &strFolder, const char *pszPrefix, in
 // not verify is removed.
 bool ApplyDiffPackage(const char *pszOldPath, const char *pszDiffPath, const char *pszNewPath,
                       PackageChoiceHost *pHost);
+// The same for a chain of difference files, applied one after the other in memory: only the
+// newest content is written, signed with the last difference file's signature.  *pnPatched
+// (when given) is the number of steps whose patch applied.
+bool ApplyDiffChain(const char *pszOldPath, const std::vector<std::string> &diffPaths, const char *pszNewPath,
+                    PackageChoiceHost *pHost, size_t *pnPatched);
 
 class PackageChooser {
 public:
@@ -79,7 +86,6 @@ public:
   bool IsFullOkay(int nPackage);
   DWORD DownloadPackages();
   DWORD DldPackage(const char *pszFileName, DWORD dwSize);
-  DWORD ApplyDiffStep(int nPackage, DWORD dwOlder, DWORD dwNewer);
   void RemoveObsoletePackages(const char *pszPrefix, int nVersion);
   void RemoveOldStylePackages();
   DWORD DownloadSize(int nFlags, const BitSet &parts, const BitSet &components);
@@ -92,7 +98,25 @@ public:
   static const int kMaxDiffSteps = 100;
 
 private:
+  // One package's difference chain, downloaded and waiting for its rebuild: its steps (older,
+  // newer version) in the order they apply, and how many of them the rebuild applied.
+  struct ChainJob {
+    int nPackage = 0;
+    std::vector<std::pair<DWORD, DWORD>> steps;
+    size_t nApplied = 0;
+  };
+
   std::string SetupFile(const std::string &strName);
+  // A difference step failed: the chain's files go, the newest full file is to be fetched.
+  void FallBackToFull(int nPackage, DWORD dwOlder, DWORD dwNewer);
+  // The full download a package still needs, then its older files removed.
+  DWORD FinishPackage(int nPackage, DWORD dwResult);
+  // Rebuilds the chains on every processor (no logging and no progress there).
+  void RebuildChains(std::vector<ChainJob> &jobs);
+  static DWORD WINAPI RebuildWorker(LPVOID pWork);
+  // A rebuilt chain's results on this thread: the log, its used files removed, and the full
+  // download where the rebuild failed.
+  DWORD TakeUpChain(const ChainJob &job);
 
   PackageChoiceHost &m_Host;
   const BitSet &m_Parts;

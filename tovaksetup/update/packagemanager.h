@@ -1,9 +1,16 @@
-// The package manager: what is selected and what is present.
+// The package manager: what is selected and what is present, and the installation of what the
+// packages carry.
 //
-// For now it holds the selections and the storage folder; reading packages and installing
-// program files come with the update machinery.
+// It holds the chosen components, the parts to work on, the packages to fetch, the components a
+// self-extracting package cannot supply and the program files that are present and current.  It
+// installs program files from the full package files in the setup folder (install.cpp) and
+// writes the single files of the setup, news and rzb parts (singlefiles.cpp); the package
+// choice and download (packagechoice.h) work on its selection through its host
+// (programhosts.cpp).
 #ifndef TOVAKSETUP_UPDATE_PACKAGEMANAGER_H
 #define TOVAKSETUP_UPDATE_PACKAGEMANAGER_H
+
+#include <windows.h>
 
 #include <string>
 
@@ -18,6 +25,21 @@ public:
   virtual ~PackageManager() {}
   PackageManager(const PackageManager &) = delete;
   PackageManager &operator=(const PackageManager &) = delete;
+
+  // In slot order after the destructor.
+  virtual void SetExistingFilesBitmap() = 0;
+  virtual DWORD Extract() = 0;
+  virtual DWORD UpdateRzb() = 0;
+  // Bytes of the program files of the components that are not present and current (the part
+  // set is not used).
+  virtual DWORD GetNeededBytes(const BitSet &parts, const BitSet &components) = 0;
+};
+
+// The uncompressed content of one loaded full package file.
+struct PackageBuffer {
+  bool m_bLoaded = false;
+  BYTE *m_pData = nullptr;  // owned
+  DWORD m_dwLength = 0;
 };
 
 class PackageManagerPro : public PackageManager {
@@ -29,6 +51,54 @@ public:
         m_SfxMissing(COMPONENT_COUNT, false),
         m_ExistingFiles(PROGRAM_FILE_COUNT, false) {}
   ~PackageManagerPro() override;  // frees the package infos
+
+  // ---- Program files (install.cpp) ----
+
+  // The components the self-extracting source lacks: those whose first file's package is not in
+  // the run folder under its built-in version (none outside a self-extracting run).
+  void SetSfxComponentsBitmap();
+  // The program files present and current; the components of present files join the selection.
+  void SetExistingFilesBitmap() override;
+  // Installs the program files of the component selection: removes the files no selected
+  // component needs, then extracts and puts in place every needed file that is missing or
+  // changed.  0 or a result code.
+  DWORD Extract() override;
+  DWORD GetNeededBytes(const BitSet &parts, const BitSet &components) override;
+  // Puts one extracted program file in place, now or at the next restart.
+  DWORD InstallFile(int nFile, const char *pszExtracted);
+  bool FileUnchanged(int nFile);
+  bool FileVersionNotOlder(int nFile);
+  bool FileDigestMatches(const char *pszPath, int nFile);
+  bool LoadPackageBuffer(PackageBuffer &buffer, const char *pszPath);
+  // Writes [dwOffset, dwOffset + dwLength) of the content to a new file with the row's time.
+  bool WriteBufferRange(const PackageBuffer &buffer, const char *pszPath, DWORD dwOffset, DWORD dwLength,
+                        DWORD dwTime);
+  void FreePackageBuffer(PackageBuffer &buffer);
+  // The expanded path of a program file.
+  std::string ProgramFilePath(int nFile);
+
+  // ---- The single files of the setup, news and rzb parts (singlefiles.cpp) ----
+
+  // Installs the parts of the part set in the order setup, program, news, rzb; the first
+  // failure ends it.
+  DWORD InstallDownloadedParts();
+  // Writes a package's content to the target, replacing it whole; *pDigest (when given) gets
+  // the MD5 of what was written.
+  DWORD ExtractSingleFileRzk(const char *pszTarget, int nPackage, BYTE *pDigest);
+  DWORD UpdateSetupFiles();
+  DWORD UpdateNews();
+  DWORD UpdateRzb() override;
+  // The virus database built in memory from "rzb" and "rzbm"; the caller frees *ppBuffer with
+  // FreePackageBuffer.
+  DWORD MakeRzb(BYTE **ppBuffer, DWORD *pdwLength);
+
+  // ---- Package choice over the program's downloader (programhosts.cpp) ----
+
+  DWORD DownloadPackages();
+  DWORD DownloadSize(int nFlags, const BitSet &parts, const BitSet &components);
+  DWORD SelectedDownloadSize(int nFlags);
+  bool ArePartsInstallable();
+  bool IsFullOkay(int nPackage);
 
   // Selections of components, program files and packages (selection.cpp).  A component is
   // selectable when the self-extracting source has it and it passes the tests asked for: the

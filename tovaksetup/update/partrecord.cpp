@@ -32,7 +32,13 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
   } else {
     m_nInstalledVersion = -1;
   }
-  if (!IsInstalledPartFileValid()) {
+  const bool bStored = pszDash != nullptr;
+  bool bValid = IsInstalledPartFileValid();
+  if (bStored) {
+    m_strRecordedName = m_strInstalledName;
+    m_nRecordedVersion = m_nInstalledVersion;
+  }
+  if (!bValid) {
     GuessInstalledPart();
     g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Part %s-%x was guessed as installed", m_strInstalledName.c_str(),
                       m_nInstalledVersion);
@@ -41,6 +47,10 @@ void PartRecord::SetInstalledPart(const char *pszValue) {
                       m_nInstalledVersion);
   }
   m_nStartVersion = m_nInstalledVersion;
+  if (!bStored) {
+    m_strRecordedName = m_strInstalledName;
+    m_nRecordedVersion = m_nInstalledVersion;
+  }
 }
 
 bool PartRecord::IsInstalledPartFileValid() {
@@ -81,6 +91,11 @@ void PartRecord::GuessInstalledPart() {
 void PartRecord::MarkLatestInstalled() {
   m_strInstalledName = m_strLatestName;
   m_nInstalledVersion = m_nLatestVersion;
+}
+
+void PartRecord::MarkInstalled() {
+  m_strRecordedName = m_strInstalledName;
+  m_nRecordedVersion = m_nInstalledVersion;
 }
 
 std::string PartRecord::InstalledPartFileName() const { return PartFileName(m_strInstalledName, m_nInstalledVersion); }

@@ -28,16 +28,25 @@ public:
   bool IsInstalledPartFileValid();
   // The installed name and version of the newest part file of this part in the setup folder.
   void GuessInstalledPart();
+  // The run works with the latest part file from now on (it was fetched, or the part is to be
+  // installed from it).
   void MarkLatestInstalled();
+  // The part the run works with is installed on the machine now.
+  void MarkInstalled();
 
   std::string InstalledPartFileName() const;
   std::string LatestPartFileName() const;
   // "part-" + the name.
   static std::string PartFilePrefix(const char *pszName);
 
-  std::string m_strInstalledName;
+  std::string m_strInstalledName;  // of the part file the run works with
   int m_nInstalledVersion = -1;   // -1 when not known
   int m_nStartVersion = -1;       // the installed version as read at the start of the run
+  // What is installed on the machine: the stored state (or the guess when none is stored),
+  // moved on only when the part is installed, so that a run that only downloads never records
+  // what it fetched as installed ("Parts" of setup.ini).
+  std::string m_strRecordedName;
+  int m_nRecordedVersion = -1;
   std::string m_strLatestName;
   int m_nLatestVersion = -1;      // -1 until the product information file gives it
   int m_nType;                    // PartType

@@ -27,16 +27,25 @@ public:
   PartVersions GetPartVersions(int nType) const override {
     PartVersions versions;
     if (const PartRecord *pPart = GetPartRecord(nType)) {
-      versions.strInstalledName = pPart->m_strInstalledName;
-      versions.nInstalledVersion = pPart->m_nInstalledVersion;
+      // What the machine has installed, not what a download run has fetched.
+      versions.strInstalledName = pPart->m_strRecordedName;
+      versions.nInstalledVersion = pPart->m_nRecordedVersion;
       versions.strLatestName = pPart->m_strLatestName;
       versions.nLatestVersion = pPart->m_nLatestVersion;
     }
     return versions;
   }
 
+  void FormatPartVersion(int nType, int nVersion, char *pszBuffer, int cbBuffer) const override {
+    ::FormatPartVersion(nType, nVersion, pszBuffer, cbBuffer);
+  }
+
   void SetServerPriorities(const char *pszText) override { g_DownloadManager.m_Servers.SetPriorities(pszText); }
   int TotalServerCount() const override { return g_DownloadManager.m_Servers.TotalServerCount(); }
+  bool CurrentServerIsMirror() const override {
+    const ServerList &servers = g_DownloadManager.m_Servers;
+    return servers.HasCurrent() && servers.m_nCurrentSource == SOURCE_MIRROR;
+  }
 
   void GetProxy(int *pnKind, std::string *pstrHost, int *pnPort) const override {
     g_DownloadManager.m_Client.GetProxy(pnKind, pstrHost, pnPort);

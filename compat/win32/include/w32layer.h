@@ -89,6 +89,22 @@ W32API_FN void W32SimulateDiskFull(char cDrive, BOOL bFull);
    the host's figures. */
 W32API_FN BOOL W32SetDiskFreeSpace(char cDrive, ULONGLONG qwFreeBytes);
 
+/* The version a program image declares in its version resource. */
+typedef struct W32ImageVersion {
+  DWORD dwFileVersionMS, dwFileVersionLS;        /* major << 16 | minor, release << 16 | build */
+  DWORD dwProductVersionMS, dwProductVersionLS;
+  BOOL bLibrary;                                 /* a library (VFT_DLL), else a program (VFT_APP) */
+  const char *pszCompanyName;                    /* texts of the string table; NULL: none */
+  const char *pszFileDescription;
+  const char *pszProductName;
+  const char *pszOriginalFilename;
+} W32ImageVersion;
+/* Makes the first 4 KiB of a buffer the headers of a 32-bit Windows image whose resources hold
+   that version resource; the rest of the buffer is the image's one code section.  FALSE
+   (ERROR_INSUFFICIENT_BUFFER) for a buffer of less than 4 KiB or texts too long to fit.
+   GetFileVersionInfoA reads the version back from such a file. */
+W32API_FN BOOL W32StampVersionImage(BYTE *pImage, DWORD cbImage, const W32ImageVersion *pVersion);
+
 /* One rename or deletion waiting for the next restart. */
 typedef struct W32PendingOperation {
   const char *pszSource;  /* the file to rename or delete, as recorded (without "\??\") */
@@ -98,13 +114,15 @@ typedef struct W32PendingOperation {
   DWORD dwResult;         /* W32SimulateRestart: ERROR_SUCCESS or why the operation failed */
 } W32PendingOperation;
 typedef void (*W32PendingProc)(const W32PendingOperation *pOperation, void *pContext);
-/* The operations waiting on the current machine: PendingFileRenameOperations in its order, then
-   the [rename] lines of WININIT.INI in the Windows folder from the top. */
+/* The operations waiting on the current machine, as its Windows reads them at boot: on Windows
+   NT PendingFileRenameOperations in its order, on Windows 9x the [rename] lines of WININIT.INI in
+   the Windows folder from the top. */
 W32API_FN BOOL W32EnumPendingOperations(W32PendingProc pfnOperation, void *pContext);
 /* The simulated restart of the current machine: carries the operations out in that order
-   (reporting each with its result), deletes PendingFileRenameOperations, renames WININIT.INI to
-   WININIT.BAK, and drops the volatile registry keys.  FALSE when the lists cannot be read or
-   cleared; a failed operation is only reported. */
+   (reporting each with its result), deletes PendingFileRenameOperations (NT) or renames
+   WININIT.INI to WININIT.BAK (9x), and drops the volatile registry keys.  Only files of the
+   machine's drives are touched: any other path fails with ERROR_PATH_NOT_FOUND.  FALSE when the
+   list cannot be read or cleared; a failed operation is only reported. */
 W32API_FN BOOL W32SimulateRestart(W32PendingProc pfnOperation, void *pContext);
 
 /* ---- The registry ("registry.db" in the machine folder; hives loaded with RegLoadKey are files

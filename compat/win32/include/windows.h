@@ -95,6 +95,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #include "winuser.h"
 #include "winreg.h"
 #include "winnls.h"
+#include "winver.h"
 #ifndef WIN32_LEAN_AND_MEAN
 #include "rpc.h"
 #include "wincrypt.h"

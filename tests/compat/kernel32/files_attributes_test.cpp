@@ -77,6 +77,37 @@ TEST_F(FileAttributes, PersistAcrossProcessesRenamesAndCopies) {
   EXPECT_EQ(nCode, 0);
 }
 
+// The record of a folder's names is written over in place: it shrinks and grows with its
+// names and never keeps a piece of an older, longer text.
+TEST_F(FileAttributes, RecordsShrinkAndGrowInPlace) {
+  const char *kNames[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+  for (const char *pszName : kNames) {
+    std::string strPath = std::string("C:\\rec\\") + pszName;
+    WriteHost(DriveC(std::string("rec/") + pszName), "x");
+    ASSERT_TRUE(SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  }
+  const std::string strFull = ReadHost(DriveC("rec/.w32:meta"));
+  ASSERT_TRUE(DeleteFileA("C:\\rec\\a.txt"));
+  ASSERT_TRUE(SetFileAttributesA("C:\\rec\\c.txt", FILE_ATTRIBUTE_NORMAL));
+  const std::string strLess = ReadHost(DriveC("rec/.w32:meta"));
+  EXPECT_LT(strLess.size(), strFull.size());
+  EXPECT_EQ(strLess.find("a.txt"), std::string::npos) << strLess;
+  EXPECT_EQ(GetFileAttributesA("C:\\rec\\b.txt"), DWORD(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesA("C:\\rec\\c.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA("C:\\rec\\d.txt"), DWORD(FILE_ATTRIBUTE_HIDDEN));
+  // Setting what is already recorded changes nothing; a longer name makes it grow again.
+  ASSERT_TRUE(SetFileAttributesA("C:\\rec\\b.txt", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(ReadHost(DriveC("rec/.w32:meta")), strLess);
+  WriteHost(DriveC("rec/a much longer name than before.txt"), "y");
+  ASSERT_TRUE(SetFileAttributesA("C:\\rec\\a much longer name than before.txt", FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributesA("C:\\rec\\a much longer name than before.txt"), DWORD(FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributesA("C:\\rec\\d.txt"), DWORD(FILE_ATTRIBUTE_HIDDEN));
+  // With no record left the store goes.
+  for (const char *pszName : {"b.txt", "c.txt", "d.txt", "a much longer name than before.txt"})
+    ASSERT_TRUE(DeleteFileA((std::string("C:\\rec\\") + pszName).c_str()));
+  EXPECT_FALSE(HostExists(DriveC("rec/.w32:meta")));
+}
+
 TEST_F(FileAttributes, ReadOnlyFolders) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Locked", nullptr));
   ASSERT_TRUE(SetFileAttributesA("C:\\Locked", FILE_ATTRIBUTE_READONLY));

@@ -144,4 +144,29 @@ TEST_F(ProcessTest, NamedEventSignalsAnotherProcess) {
   CloseHandle(hEvent);
 }
 
+// A pulse reaches a waiter in another process once per pulse, only under the name it was made
+// with: "Global\\" names the global namespace, a plain name the session's.
+TEST_F(ProcessTest, PulsesReachAWaiterInAnotherProcess) {
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(Start(W32_TEST_CHILD, "child pulses Global\\rzbNew.sig PulseReady PulseQuit", &pi));
+  HANDLE hReady = CreateEventA(nullptr, TRUE, FALSE, "PulseReady");
+  HANDLE hQuit = CreateEventA(nullptr, TRUE, FALSE, "PulseQuit");
+  ASSERT_EQ(WaitForSingleObject(hReady, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(OpenEventA(EVENT_MODIFY_STATE, FALSE, "rzbNew.sig"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  HANDLE hEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, "Global\\rzbNew.sig");
+  ASSERT_NE(hEvent, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    usleep(300 * 1000);  // the waiter is back in its wait
+    EXPECT_TRUE(PulseEvent(hEvent));
+  }
+  usleep(300 * 1000);
+  SetEvent(hQuit);
+  EXPECT_EQ(Finish(pi), 0u);
+  EXPECT_EQ(ReadHost(m_strOut), "2\n");
+  CloseHandle(hEvent);
+  CloseHandle(hReady);
+  CloseHandle(hQuit);
+}
+
 }  // namespace

@@ -160,4 +160,86 @@ TEST_F(FileRestart, WinInitOnWindows9x) {
   EXPECT_TRUE(Restart().empty());
 }
 
+// Writes PendingFileRenameOperations as a list of strings (one more NUL is added at the end).
+void SetPendingValue(const std::vector<std::string> &strings) {
+  std::string strData;
+  for (const std::string &str : strings) strData += str + '\0';
+  strData += '\0';
+  HKEY h;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(h, "PendingFileRenameOperations", 0, REG_MULTI_SZ, (const BYTE *)strData.data(),
+                           DWORD(strData.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+}
+
+TEST_F(FileRestart, OnlyTheMachinesDrivesAreTouched) {
+  std::string strOutside = m_strRoot + "/outside.txt";
+  WriteHost(strOutside, "host file");
+  std::string strZ = "Z:" + strOutside;
+  for (char &c : strZ) c = c == '/' ? '\\' : c;
+  WriteHost(DriveC("a.tmp"), "a");
+  WriteHost(DriveC("ok.tmp"), "new");
+  WriteHost(DriveC("ok.dll"), "old");
+  SetPendingValue({"\\??\\C:\\a.tmp", "!\\??\\" + strZ,     // onto a host file
+                   "\\??\\" + strZ, "",                             // deleting a host file
+                   "C:\\a.tmp", "",                                   // not an NT path
+                   "\\??\\UNC\\server\\share\\x.dll", "",      // the network
+                   "\\??\\C:\\ok.tmp", "!\\??\\C:\\ok.dll"});
+  std::vector<std::string> done = Restart();
+  ASSERT_EQ(done.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(done[i].find("(3)"), std::string::npos) << done[i];
+  EXPECT_EQ(done[4], "nt C:\\ok.tmp => C:\\ok.dll");
+  EXPECT_EQ(ReadHost(strOutside), "host file");
+  EXPECT_EQ(ReadHost(DriveC("a.tmp")), "a");
+  EXPECT_EQ(ReadHost(DriveC("ok.dll")), "new");
+
+  // Windows NT does not read WININIT.INI.
+  WriteHost(DriveC("WINDOWS/WININIT.INI"), "[rename]\r\nnul=c:\\a.tmp\r\n");
+  EXPECT_TRUE(Restart().empty());
+  EXPECT_TRUE(HostExists(DriveC("a.tmp")));
+  EXPECT_TRUE(HostExists(DriveC("WINDOWS/WININIT.INI")));
+
+  // Nor does Windows 9x read the NT list, and its lines too stay on the machine's drives.
+  UseProfile("98");
+  WriteHost(DriveC("a.tmp"), "a");
+  WriteHost(DriveC("b.tmp"), "b");
+  SetPendingValue({"\\??\\C:\\b.tmp", ""});
+  WriteHost(DriveC("WINDOWS/WININIT.INI"), "[rename]\r\nnul=" + strOutside + "\r\n" + strZ +
+                                               "=c:\\a.tmp\r\nnul=c:\\a.tmp\r\n");
+  done = Restart();
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_NE(done[0].find("(3)"), std::string::npos) << done[0];
+  EXPECT_NE(done[1].find("(3)"), std::string::npos) << done[1];
+  EXPECT_EQ(done[2], "ini c:\\a.tmp deleted");
+  EXPECT_EQ(ReadHost(strOutside), "host file");
+  EXPECT_FALSE(HostExists(DriveC("a.tmp")));
+  EXPECT_TRUE(HostExists(DriveC("b.tmp")));
+}
+
+TEST_F(FileRestart, AFileARunningProgramHoldsIsReplacedAtTheRestart) {
+  WriteHost(DriveC("app/lib.dll"), "old");
+  WriteHost(DriveC("app/LIB1.tmp"), "new");
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(Start(W32_TEST_CHILD, Quoted(W32_TEST_CHILD) + " hold C:\\app\\lib.dll HoldReady HoldQuit", &pi));
+  HANDLE hReady = CreateEventA(nullptr, TRUE, FALSE, "HoldReady");
+  HANDLE hQuit = CreateEventA(nullptr, TRUE, FALSE, "HoldQuit");
+  ASSERT_EQ(WaitForSingleObject(hReady, 20000), WAIT_OBJECT_0);
+  EXPECT_FALSE(DeleteFileA("C:\\app\\lib.dll"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileExA("C:\\app\\LIB1.tmp", "C:\\app\\lib.dll", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(CopyFileA("C:\\app\\LIB1.tmp", "C:\\app\\lib.dll", FALSE));
+  ASSERT_TRUE(MoveFileExA("C:\\app\\LIB1.tmp", "C:\\app\\lib.dll",
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+  EXPECT_EQ(ReadHost(DriveC("app/lib.dll")), "old");
+  SetEvent(hQuit);
+  EXPECT_EQ(Finish(pi), 0u);
+  CloseHandle(hReady);
+  CloseHandle(hQuit);
+  EXPECT_EQ(Restart(), std::vector<std::string>{"nt C:\\app\\LIB1.tmp => C:\\app\\lib.dll"});
+  EXPECT_EQ(ReadHost(DriveC("app/lib.dll")), "new");
+}
+
 }  // namespace

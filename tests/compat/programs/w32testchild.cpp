@@ -7,6 +7,11 @@
 //   holdexit NAME EVENT takes the mutex, sets the named event and ends without releasing it
 //   wait EVENT          waits for the named event, then ends with 7
 //   sleep MS            sleeps, then ends with 0
+//   hold FILE READY QUIT  keeps FILE open for reading (others may only read it), sets the
+//                       named event READY and ends with 0 once the named event QUIT is set
+//   pulses EVENT READY QUIT  makes the auto-reset event EVENT, sets READY, counts the times
+//                       EVENT releases its wait until QUIT is set and writes the count to the
+//                       file W32CHILD_OUT names
 //   writehandle HEX TXT writes TXT to the (inherited) handle HEX; ends with 0 or the error
 //   echo TXT            writes TXT to its standard output
 //   open PATH           opens PATH for reading: ends with 0, or with the error that left
@@ -50,6 +55,16 @@ std::vector<std::string> Words(const char *psz) {
   return words;
 }
 
+// Writes the test's own host file that W32CHILD_OUT names, with the host's calls: for a program
+// of the machine every path the layer sees is a Windows path.  0, or 91 when it cannot be written.
+int WriteOut(const char *pszOut, const void *pData, size_t cb) {
+  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return 91;
+  bool bOk = write(fd, pData, cb) == ssize_t(cb);
+  close(fd);
+  return bOk ? 0 : 91;
+}
+
 int Record(const char *pszCmdLine) {
   const char *pszOut = getenv("W32CHILD_OUT");
   if (!pszOut) return 90;
@@ -71,16 +86,50 @@ int Record(const char *pszCmdLine) {
     CheckTokenMembership(nullptr, pNetwork, &bNetwork);
     FreeSid(pNetwork);
   }
-  // The record is the test's own host file, written with the host's calls: for a program of
-  // the machine every path the layer sees is a Windows path.
   std::string strText = std::string(pszCmdLine) + "\n" + GetCommandLineA() + "\n" + szModule + "\n" + szUser + "\n" +
                         std::to_string(dwSession) + "\n" + szCwd + "\n" + (si.lpDesktop ? si.lpDesktop : "") + "\n" +
                         (bNetwork ? "network" : "interactive") + "\n";
-  int fd = open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return 91;
-  bool bOk = write(fd, strText.data(), strText.size()) == ssize_t(strText.size());
-  close(fd);
-  return bOk ? 0 : 91;
+  return WriteOut(pszOut, strText.data(), strText.size());
+}
+
+// The events a helper command uses to tell it is ready and to learn it may end.
+struct Handshake {
+  HANDLE hReady, hQuit;
+  Handshake(const char *pszReady, const char *pszQuit)
+      : hReady(CreateEventA(nullptr, TRUE, FALSE, pszReady)), hQuit(CreateEventA(nullptr, TRUE, FALSE, pszQuit)) {}
+  ~Handshake() {
+    if (hReady) CloseHandle(hReady);
+    if (hQuit) CloseHandle(hQuit);
+  }
+  bool Ok() const { return hReady && hQuit; }
+};
+
+int Hold(const char *pszFile, const char *pszReady, const char *pszQuit) {
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hFile = CreateFileA(pszFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!hs.Ok() || hFile == INVALID_HANDLE_VALUE) return 2;
+  SetEvent(hs.hReady);
+  DWORD dw = WaitForSingleObject(hs.hQuit, 60000);
+  CloseHandle(hFile);
+  return dw == WAIT_OBJECT_0 ? 0 : 3;
+}
+
+int CountPulses(const char *pszEvent, const char *pszReady, const char *pszQuit) {
+  const char *pszOut = getenv("W32CHILD_OUT");
+  Handshake hs(pszReady, pszQuit);
+  HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, pszEvent);
+  if (!pszOut || !hs.Ok() || !hEvent) return 2;
+  SetEvent(hs.hReady);
+  HANDLE handles[2] = {hEvent, hs.hQuit};
+  int nPulses = 0;
+  for (;;) {
+    DWORD dw = WaitForMultipleObjects(2, handles, FALSE, 60000);
+    if (dw == WAIT_OBJECT_0) ++nPulses;
+    else break;
+  }
+  CloseHandle(hEvent);
+  std::string strText = std::to_string(nPulses) + "\n";
+  return WriteOut(pszOut, strText.data(), strText.size());
 }
 
 std::string PipePath(const std::string &strName) { return "\\\\.\\pipe\\" + strName; }
@@ -92,12 +141,7 @@ int PipeCall(const std::string &strName, const std::string &strText) {
   if (!CallNamedPipeA(strPath.c_str(), const_cast<char *>(strText.c_str()), DWORD(strText.size()), szReply,
                       sizeof szReply, &nRead, 5000))
     return int(GetLastError());
-  const char *pszOut = getenv("W32CHILD_OUT");
-  int fd = pszOut ? open(pszOut, O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
-  if (fd < 0) return 91;
-  bool bOk = write(fd, szReply, nRead) == ssize_t(nRead);
-  close(fd);
-  return bOk ? 0 : 91;
+  return WriteOut(getenv("W32CHILD_OUT"), szReply, nRead);
 }
 
 int PipeAdd(const std::string &strName) {
@@ -124,7 +168,7 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
                                           "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
-                                          "pipehold", "pipeadd",  "append"};
+                                          "pipehold", "pipeadd",  "append",      "hold",     "pulses"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -158,6 +202,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (!h) return 2;
     return WaitForSingleObject(h, 20000) == WAIT_OBJECT_0 ? 7 : 3;
   }
+  if (w[0] == "hold" && w.size() == 4) return Hold(w[1].c_str(), w[2].c_str(), w[3].c_str());
+  if (w[0] == "pulses" && w.size() == 4) return CountPulses(w[1].c_str(), w[2].c_str(), w[3].c_str());
   if (w[0] == "writehandle" && w.size() == 3) {
     HANDLE h = (HANDLE)(uintptr_t)strtoull(w[1].c_str(), nullptr, 16);
     DWORD n = 0;

@@ -62,7 +62,7 @@ const BuiltinDll kDlls[] = {
     {"ntdll.dll", {k95, kNT4}},    {"netapi32.dll", {k95, kNT4}},  {"shfolder.dll", {k95, kNT4}},
     {"psapi.dll", {kNone, kNT4}},  {"userenv.dll", {kNone, k2000}}, {"sfc.dll", {kNone, k2000}},
     {"iphlpapi.dll", {k98, k2000}}, {"powrprof.dll", {k98, k2000}}, {"wtsapi32.dll", {kNone, kXP}},
-    {"dbghelp.dll", {kNone, kXP}}, {"uxtheme.dll", {kNone, kXP}},
+    {"dbghelp.dll", {kNone, kXP}}, {"uxtheme.dll", {kNone, kXP}},  {"oleacc.dll", {k98, k2000}},
 };
 
 struct Export {
@@ -158,15 +158,16 @@ const Export kExports[] = {
     {"ntdll.dll", "NtQueryInformationProcess", {kNone, kNT4}},
 };
 
-uint32_t ProfileVersion() {
-  const W32Profile &p = CurrentProfile();
+uint32_t ProfileVersion(const W32Profile &p) {
   return (p.dwMajorVersion << 16) | (p.dwMinorVersion << 8) | (p.wServicePackMajor > 255 ? 255 : p.wServicePackMajor);
 }
 
-bool Available(const Availability &a) {
-  uint32_t nMin = CurrentProfile().dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? a.min9x : a.minNt;
-  return nMin != kNone && ProfileVersion() >= nMin;
+bool Available(const Availability &a, const W32Profile &p) {
+  uint32_t nMin = p.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? a.min9x : a.minNt;
+  return nMin != kNone && ProfileVersion(p) >= nMin;
 }
+
+bool Available(const Availability &a) { return Available(a, CurrentProfile()); }
 
 // Pseudo handles of the built-in DLLs: small values no image is ever loaded at.
 constexpr uintptr_t kBuiltinBase = 0x70000000, kBuiltinStep = 0x10000;
@@ -356,6 +357,13 @@ HMODULE FindStartupImage(const std::string &strFile) {
 }
 
 }  // namespace
+
+std::vector<std::string> BuiltinLibraryNames(const W32Profile &profile) {
+  std::vector<std::string> names;
+  for (const BuiltinDll &dll : kDlls)
+    if (Available(dll.avail, profile)) names.push_back(dll.pszName);
+  return names;
+}
 
 bool IsBuiltinModule(HMODULE hModule, std::string *pName) {
   size_t i;

@@ -4,12 +4,15 @@
 #define W32_SRC_MODULE_H
 
 #include <windows.h>
+#include <w32layer.h>
 
 #include <string>
 #include <vector>
 
 namespace w32 {
 
+// The built-in system DLLs that a machine of that profile has ("kernel32.dll" ...).
+std::vector<std::string> BuiltinLibraryNames(const W32Profile &profile);
 // Is the handle one of the built-in system DLLs?  *pName gets its name ("kernel32.dll").
 bool IsBuiltinModule(HMODULE hModule, std::string *pName = nullptr);
 // The running program's image: the load base dladdr reports for any address in it.

@@ -8,10 +8,16 @@
 // "[rename]" section of WININIT.INI in the Windows folder themselves: "target=source" lines,
 // "NUL=file" for a deletion.
 //
-// The simulated restart carries out the pairs of the value in their order and deletes the value
-// (as the Session Manager does at boot), then the lines of "[rename]" from the top, renaming
-// WININIT.INI to WININIT.BAK (as the boot-time processing of Windows 9x does), and finally lets
-// the registry drop its volatile keys.  Nothing is open at a restart, so share modes play no part.
+// The simulated restart does what the machine's Windows does at boot: Windows NT's Session
+// Manager carries out the pairs of the value in their order (a rename without "!" leaves an
+// existing target, an empty target deletes) and deletes the value; Windows 9x carries out the
+// lines of "[rename]" from the top and renames WININIT.INI to WININIT.BAK.  Neither looks at the
+// other's list.  Then the registry drops its volatile keys.  Nothing is open at a restart, so
+// share modes play no part.
+//
+// The restart acts only on the machine's own drives: an NT path must be "\??\" and a drive
+// letter, a WININIT.INI path a drive letter, and neither may name the host's files (Z: or a host
+// path) or the network; such an operation fails with ERROR_PATH_NOT_FOUND and touches nothing.
 #include "kernel32/errors.h"
 #include "kernel32/files.h"
 #include "machine.h"
@@ -38,6 +44,7 @@ struct Operation {
   std::string strSource, strTarget;  // the target is empty for a deletion
   bool bReplace = false;
   bool bWinInit = false;
+  bool bOutside = false;  // names something other than a file of the machine's drives
 };
 
 // The machine's HKEY_LOCAL_MACHINE with full access (the restart is the system's own work) or,
@@ -67,8 +74,17 @@ LONG ReadPending(HKEY hKey, std::string *pData) {
   return l;
 }
 
+// The DOS path of an NT path "\??\C:\..."; empty for any other form.
 std::string StripNtPrefix(const std::string &str) {
-  return str.compare(0, strlen(kNtPrefix), kNtPrefix) == 0 ? str.substr(strlen(kNtPrefix)) : str;
+  return str.compare(0, strlen(kNtPrefix), kNtPrefix) == 0 ? str.substr(strlen(kNtPrefix)) : std::string();
+}
+
+// A path of one of the machine's drives: a drive letter other than Z: (the host's files), a
+// colon and a backslash.
+bool OnMachineDrive(const std::string &strPath) {
+  if (strPath.size() < 3 || strPath[1] != ':' || (strPath[2] != '\\' && strPath[2] != '/')) return false;
+  char c = char(toupper((unsigned char)strPath[0]));
+  return c >= 'A' && c < 'Z';
 }
 
 void ParsePending(const std::string &strData, std::vector<Operation> *pOps) {
@@ -83,12 +99,20 @@ void ParsePending(const std::string &strData, std::vector<Operation> *pOps) {
   for (size_t i = 0; i < strings.size() && !strings[i].empty(); i += 2) {
     Operation op;
     op.strSource = StripNtPrefix(strings[i]);
+    op.bOutside = !OnMachineDrive(op.strSource);
+    if (op.bOutside) op.strSource = strings[i];
     std::string strTarget = i + 1 < strings.size() ? strings[i + 1] : std::string();
     if (!strTarget.empty() && strTarget[0] == '!') {
       op.bReplace = true;
       strTarget.erase(0, 1);
     }
-    op.strTarget = StripNtPrefix(strTarget);
+    if (!strTarget.empty()) {
+      op.strTarget = StripNtPrefix(strTarget);
+      if (!OnMachineDrive(op.strTarget)) {
+        op.bOutside = true;
+        op.strTarget = strTarget;
+      }
+    }
     pOps->push_back(op);
   }
 }
@@ -137,20 +161,28 @@ void ParseWinInit(const std::string &strText, std::vector<Operation> *pOps) {
     std::string strLeft = Trim(strLine.substr(0, nEq));
     op.strSource = Trim(strLine.substr(nEq + 1));
     if (!NamesEqual(strLeft.c_str(), "NUL")) op.strTarget = strLeft;
+    op.bOutside = !OnMachineDrive(op.strSource) || (!op.strTarget.empty() && !OnMachineDrive(op.strTarget));
     if (!op.strSource.empty()) pOps->push_back(op);
   }
 }
 
-// Both lists, NT's first.  *phKey: the Session Manager key (null without one); *pWinInit tells
-// where WININIT.INI is and whether it is there.
+bool IsWindowsNt() { return CurrentProfile().dwPlatformId == VER_PLATFORM_WIN32_NT; }
+
+// The list the machine's Windows carries out: PendingFileRenameOperations on Windows NT, the
+// "[rename]" section of WININIT.INI on Windows 9x.  *phKey: the Session Manager key (null on
+// 9x or without one); *pWinInit tells where WININIT.INI is and whether it is there (9x only).
 DWORD CollectPending(std::vector<Operation> *pOps, HKEY *phKey, MappedPath *pWinInit) {
-  std::string strData;
-  if (OpenSessionManager(true, phKey) == ERROR_SUCCESS) {
+  *phKey = nullptr;
+  if (IsWindowsNt()) {
+    std::string strData;
+    if (OpenSessionManager(true, phKey) != ERROR_SUCCESS) {
+      *phKey = nullptr;
+      return ERROR_SUCCESS;
+    }
     DWORD dw = DWORD(ReadPending(*phKey, &strData));
     if (dw != ERROR_SUCCESS) return dw;
     ParsePending(strData, pOps);
-  } else {
-    *phKey = nullptr;
+    return ERROR_SUCCESS;
   }
   std::string strText;
   if (MapPath(WinInitPath().c_str(), pWinInit) == ERROR_SUCCESS && pWinInit->exists &&
@@ -160,6 +192,7 @@ DWORD CollectPending(std::vector<Operation> *pOps, HKEY *phKey, MappedPath *pWin
 }
 
 DWORD CarryOut(const Operation &op) {
+  if (op.bOutside) return ERROR_PATH_NOT_FOUND;
   if (op.strTarget.empty()) {
     MappedPath m;
     DWORD dw = MapPath(op.strSource.c_str(), &m);

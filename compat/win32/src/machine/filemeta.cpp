@@ -172,8 +172,7 @@ public:
       close(m_fd);
       m_fd = -1;
     }
-    std::string strText;
-    if (m_fd >= 0 && ReadAll(m_fd, &strText)) Parse(strText, &records);
+    if (m_fd >= 0 && ReadAll(m_fd, &m_strRead)) Parse(m_strRead, &records);
   }
   ~Store() {
     if (m_fd >= 0) close(m_fd);
@@ -192,7 +191,10 @@ public:
       return;
     }
     std::string strText = Format(records);
-    if (ftruncate(m_fd, 0) != 0) return;
+    // An unchanged store is not written again.  A changed one is written over the old text
+    // and then cut to its length: cutting it to nothing first would give its blocks back to
+    // the file system and take new ones for every file an installation writes.
+    if (strText == m_strRead) return;
     size_t nDone = 0;
     while (nDone < strText.size()) {
       ssize_t n = pwrite(m_fd, strText.data() + nDone, strText.size() - nDone, off_t(nDone));
@@ -200,6 +202,8 @@ public:
       if (n <= 0) break;
       nDone += size_t(n);
     }
+    if (nDone < m_strRead.size() && ftruncate(m_fd, off_t(nDone)) != 0) return;
+    m_strRead = strText.substr(0, nDone);
   }
 
   Records records;
@@ -208,6 +212,7 @@ private:
   std::string m_strPath;
   bool m_bWrite;
   int m_fd = -1;
+  std::string m_strRead;  // the store's text as read (or last written)
 };
 
 bool StoreExists(const std::string &strDir) {

@@ -330,6 +330,9 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
     MakeWindowsFolder(strFolder, (std::string(p.szProfilesDir) + "\\" + p.szUserName).c_str());
   }
   CopySystemPrograms(strFolder, p);
+  // The system's own libraries, as files of that Windows version.
+  std::string strSystem = MakeWindowsFolder(strFolder, p.szSystemDir);
+  if (!strSystem.empty()) WriteSystemLibraryFiles(strSystem, p);
   std::string strPath = strFolder + "/" + kProfileFile;
   std::string strTemp = strPath + "." + std::to_string(getpid()) + ".tmp";
   FILE *f = fopen(strTemp.c_str(), "w");

@@ -24,6 +24,11 @@ DWORD SetMachineOption(const char *pszName, bool bOn);
 // Makes a folder of the machine in a host folder from its Windows path ("C:\WINDOWS\Fonts").
 void MakeMachineFolder(const std::string &strMachine, const char *pszWindowsPath);
 
+// Writes the files of the system's libraries into the system folder of a new machine
+// (strSystemHost: its host folder), each with the version of the profile's Windows
+// (sysfiles.cpp).
+void WriteSystemLibraryFiles(const std::string &strSystemHost, const W32Profile &profile);
+
 // Replaces a settings file of the current machine folder ("accounts.ini") with a text, whole:
 // written beside it and renamed into place.  Returns ERROR_SUCCESS or the Windows error.
 DWORD WriteMachineSettings(const char *pszFile, const std::string &strText);

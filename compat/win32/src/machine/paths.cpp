@@ -444,12 +444,17 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
     if (bLast) pOut->parentExists = true;
     std::string strTry = JoinHost(strCur, names[i]);
     std::string strFound;
-    if (lstat(strTry.c_str(), &st) != 0 &&
-        (FindFolded(strCur, names[i], &strFound) || LongNameOf(strCur, names[i], &strFound))) {
+    bool bFound = lstat(strTry.c_str(), &st) == 0;
+    if (!bFound && (FindFolded(strCur, names[i], &strFound) || LongNameOf(strCur, names[i], &strFound))) {
       strTry = JoinHost(strCur, strFound);
+      bFound = lstat(strTry.c_str(), &st) == 0;
     }
     strCur = strTry;
-    if (stat(strCur.c_str(), &st) == 0 || lstat(strCur.c_str(), &st) == 0) {
+    // A link stands for what it points to, when that exists (one status call per name
+    // otherwise: this runs for every name of every path).
+    struct stat stTarget;
+    if (bFound && S_ISLNK(st.st_mode) && stat(strCur.c_str(), &stTarget) == 0) st = stTarget;
+    if (bFound) {
       if (bLast) {
         pOut->exists = true;
         pOut->st = st;
