@@ -54,3 +54,9 @@ if [ -x "$BIN/bench_install" ] && [ -x "$TOOLS/tvrelease" ]; then
 else
   echo "run.sh: $BIN/bench_install or $TOOLS/tvrelease is missing (they need the update library)"
 fi
+echo
+if [ -x "$BIN/bench_setup" ] && [ -x "$TOOLS/tvrelease" ] && [ -x "$BUILD_DIR/tovaksetup/tovaksetup" ]; then
+  "$BIN/bench_setup" "$(cd "$BUILD_DIR" && pwd)" "$WORK"
+else
+  echo "run.sh: $BIN/bench_setup, the release builder or the setup program is missing"
+fi

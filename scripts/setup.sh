@@ -19,6 +19,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xdelta3 pigz openssl coreutils python3 liblnk-utils
   nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
   # The Windows build and its tests under Wine (32-bit Wine needs the i386 architecture).
   g++-mingw-w64-i686-posix googletest dpkg-dev wine wine32:i386
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the normal build, the build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows cross-compile check, short fuzzing runs, and the
-# 32-bit Windows build with its tests and run-level checks under Wine.
+# UndefinedBehaviorSanitizer, the window system's tests with ThreadSanitizer, the Windows
+# cross-compile check, short fuzzing runs, and the 32-bit Windows build with its tests and
+# run-level checks under Wine.
 # Usage: scripts/test.sh   (FUZZ_SECONDS=N sets each fuzz target's run time, default 20)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +22,13 @@ step "sanitizer build"
 step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$JOBS")
+
+step "thread sanitizer build (the window system's tests)"
+cmake -S "$ROOT" -B "$ROOT/build-tsan" -DTOVAK_TSAN=ON -DTOVAK_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build-tsan" -j"$JOBS" --target test_compat
+step "tests (ThreadSanitizer)"
+(cd "$ROOT/build-tsan" && ctest --output-on-failure -j"$JOBS" \
+  -R '^(UiTest|PngTest|CommonControlsTest|RichEditTest|GdiTest|MsgBoxTest)\.')
 
 step "Windows cross-compile check"
 "$ROOT/scripts/check-mingw.sh" "$ROOT/build"

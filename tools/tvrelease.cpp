@@ -16,6 +16,7 @@ const char kUsage[] =
     "                 [--server-url URL[,URL...]] [--mirror-url URL[,URL...]] [--stats-url URL]\n"
     "                 [--forbid BUILD[,BUILD...]] [--setup-program FILE] [--instlink FILE]\n"
     "                 [--add-files FILE[,FILE...]] [--time SECONDS] [--manifest FILE] [--key KEYFILE]\n"
+    "                 [--sfx DIR [--admin-ini FILE]]\n"
     "\n"
     "Makes release V of the product in DIR (a new or empty folder) as the update servers serve\n"
     "it and a self-extracting folder holds it: the full package of every package, the part\n"
@@ -36,7 +37,12 @@ const char kUsage[] =
     "not be used; --setup-program and --instlink take the setup program and the setup-interface\n"
     "library in place of stand-ins; --add-files the administrator's files; --time the\n"
     "modification time of the information files (default: the manifest's time plus a day per\n"
-    "version past the build).\n";
+    "version past the build).\n"
+    "\n"
+    "--sfx also makes the release's self-extracting folder in DIR (new or empty): its files\n"
+    "without the difference packages, the setup program (--setup-program, required) as\n"
+    "setup.exe and, with --admin-ini, the administrator's admin.ini.  A self-extracting\n"
+    "installer unpacks that folder and runs \"setup.exe /sfx /sfxstorage <folder>\".\n";
 
 bool ParseVersion(const std::string &text, uint32_t *pValue) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
@@ -85,6 +91,11 @@ int Run(const CommandLine &cmd) {
   opt.setupProgramFile = cmd.Value("--setup-program");
   opt.instlinkFile = cmd.Value("--instlink");
   opt.additionalFiles = List(cmd.Value("--add-files"));
+  opt.sfxDir = cmd.Value("--sfx");
+  opt.adminIniFile = cmd.Value("--admin-ini");
+  if (!opt.adminIniFile.empty() && opt.sfxDir.empty()) return UsageError(kTool, "--admin-ini goes with --sfx", kUsage);
+  if (!opt.sfxDir.empty() && opt.setupProgramFile.empty())
+    return UsageError(kTool, "--sfx needs --setup-program", kUsage);
   if (cmd.Has("--time")) {
     opt.hasTime = true;
     if (!ParseVersion(cmd.Value("--time"), &opt.time) || opt.time == 0)
@@ -104,6 +115,7 @@ int Run(const CommandLine &cmd) {
   if (!LoadKeyOption(cmd, &key, &err)) return Fail(kTool, err);
   ReleaseReport report;
   if (!BuildRelease(m, opt, key, &report, &err)) return Fail(kTool, err);
+  if (!opt.sfxDir.empty() && !MakeSfxFolder(opt, report, &err)) return Fail(kTool, err);
   printf("%s: release %x, %zu files (%zu full packages, %zu difference packages)\n", opt.outDir.c_str(), opt.version,
          report.files.size(), report.fullPackages, report.diffPackages);
   return 0;
@@ -114,6 +126,7 @@ int Run(const CommandLine &cmd) {
 int main(int argc, char **argv) {
   return ToolMain(argc, argv, kTool, kUsage,
                   {"--out", "--version", "--previous", "--from-version", "--server-url", "--mirror-url", "--stats-url",
-                   "--forbid", "--setup-program", "--instlink", "--add-files", "--time", "--manifest", "--key"},
+                   "--forbid", "--setup-program", "--instlink", "--add-files", "--time", "--manifest", "--key",
+                   "--sfx", "--admin-ini"},
                   {}, Run);
 }

@@ -19,7 +19,7 @@ function(tovak_setup_program_of_build nBuild)
     OUTPUT ${strTables}
     COMMAND ${CMAKE_COMMAND} -E env W32_MACHINE=${strFolder}/machine
             $<TARGET_FILE:tvtables> --manifest ${strManifest} --release ${nBuild} --out ${strTables}
-    DEPENDS tvtables ${strManifest}
+    DEPENDS tvtables ${strManifest} tvsvcstandin tvregsvr tvcomstandin tvhelper
     COMMENT "Generating the tables of release ${nBuild}")
   set(lSources)
   foreach(strLibrary tsfoundation tsupdate tswizard tsengine)

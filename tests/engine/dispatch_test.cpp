@@ -168,7 +168,8 @@ TEST_F(DispatchTest, InstallingPackagesTakesEveryPartWhenNoneIsSet) {
 
 TEST_F(DispatchTest, StepsThatAreNotBuiltEndWithAnErrorNeverWithSuccess) {
   SetupProcessPro process;
-  for (int nOperation : {INST_OP_INSTALL, INST_OP_UNINSTALL, INST_OP_REPAIR, INST_OP_CHANGE,
+  // (The uninstallation is built; its sequence always ends with 0.)
+  for (int nOperation : {INST_OP_INSTALL, INST_OP_REPAIR, INST_OP_CHANGE,
                          INST_OP_UPDATE_GET_PACKAGES, INST_OP_UPDATE, INST_OP_CHECK_UPDATE}) {
     g_Setup.m_bSomethingDone = false;
     DWORD dwResult = process.Do(nOperation);

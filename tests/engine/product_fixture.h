@@ -50,11 +50,8 @@ protected:
     return s_key;
   }
 
-  // A release of the release builder, made once per process and version into a host folder.
-  static std::string Release(uint32_t dwVersion) {
-    static std::map<uint32_t, std::string> s_releases;
-    auto it = s_releases.find(dwVersion);
-    if (it != s_releases.end()) return it->second;
+  // A host folder of this process for what the tests make once, removed when the process ends.
+  static const std::string &ScratchFolder() {
     static std::string s_strRoot;
     if (s_strRoot.empty()) {
       const char *pszBase = getenv("TOVAK_TEST_TMP");
@@ -67,6 +64,15 @@ protected:
         }
       } s_cleanup;
     }
+    return s_strRoot;
+  }
+
+  // A release of the release builder, made once per process and version into a host folder.
+  static std::string Release(uint32_t dwVersion) {
+    static std::map<uint32_t, std::string> s_releases;
+    auto it = s_releases.find(dwVersion);
+    if (it != s_releases.end()) return it->second;
+    const std::string &s_strRoot = ScratchFolder();
     toolkit::ReleaseOptions opt;
     opt.outDir = s_strRoot + "/release-" + std::to_string(dwVersion);
     opt.version = dwVersion;

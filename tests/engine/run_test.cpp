@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "host_tools.h"
 #include "foundation/results.h"
 #include "md5.h"
 #include "toolkit.h"
@@ -22,21 +23,6 @@ namespace {
 const char kProductKey[] = "Software\\Brenn Software\\Tovak\\4.0";
 const char kProgramFolder[] = "C:\\Program Files\\Brenn Software\\Tovak4";
 const char kProgramHost[] = "Program Files/Brenn Software/Tovak4";
-
-// The build folder: TOVAK_BINARY_DIR, else the one this test program lies in (<build>/tests).
-std::string BinaryDir() {
-  if (const char *psz = getenv("TOVAK_BINARY_DIR")) return psz;
-  char szExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-  szExe[n > 0 ? n : 0] = 0;
-  return std::filesystem::path(szExe).parent_path().parent_path().string();
-}
-
-std::string ShellQuote(const std::string &str) {
-  std::string strOut = "'";
-  for (char c : str) strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return strOut + "'";
-}
 
 std::string ReadFile(const std::string &strPath) {
   std::ifstream in(strPath, std::ios::binary);
@@ -141,24 +127,24 @@ TEST_F(RunTest, VersionQueryOfAnInstalledProduct) {
 TEST_F(RunTest, AnOperationThatCannotRunWritesTheLogAtDebugLevel) {
   MakeProductFolders();
   // Without the product and without an operation, a run from a self-extracting package installs;
-  // its pages and steps are not part of the program yet.
-  EXPECT_EQ(Run("/sfx /silent /updsvcuser svc /updsvcpwd hunter2"), (DWORD)ERROR_CALL_NOT_IMPLEMENTED);
+  // a folder without the product's packages cannot.
+  EXPECT_EQ(Run("/sfx /silent /updsvcuser svc /updsvcpwd hunter2"), RES_BROKEN_PACKAGE);
   std::string strLog = SetupLog();
   EXPECT_TRUE(Contains(strLog, "Running tovaksetup-156 (342)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Old version: ffffffff (-1)")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Cmdline: /sfx /silent /updsvcuser svc /updsvcpwd ********")) << strLog;
   EXPECT_FALSE(Contains(strLog, "hunter2"));
   EXPECT_TRUE(Contains(strLog, "dbg/gen  Entered SetupProcess::Do( INST_OP_INSTALL )")) << strLog;
-  EXPECT_TRUE(Contains(strLog, "Return code: 0x00000078 [This function is not supported on this system.]")) << strLog;
+  EXPECT_TRUE(Contains(strLog, "Return code: 0x20000011 [The package is broken.]")) << strLog;
   EXPECT_TRUE(Contains(strLog, "Operating system: WindowsXP ver 5.1, build 2600")) << strLog;
   EXPECT_TRUE(Contains(strLog, "GUID: ")) << strLog;
   // The second log is written at the configured verbosity, which leaves the debug lines out.
   std::string strData = DataLog();
-  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x00000078 [This function is not supported on this system.]"))
+  EXPECT_TRUE(Contains(strData, "\tgeneral\tReturn code: 0x20000011 [The package is broken.]"))
       << strData;
   EXPECT_FALSE(Contains(strData, "Entered SetupProcess::Do")) << strData;
   // A silent run shows its final error.
-  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (00000078)\"")) << Transcript();
+  EXPECT_TRUE(Contains(Transcript(), "caption=\"Error (20000011)\"")) << Transcript();
 }
 
 TEST_F(RunTest, ASecondInstanceEndsAtOnce) {

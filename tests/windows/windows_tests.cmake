@@ -35,6 +35,17 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   # layer's build), run the machine tool's restart and read the layer's shutdown request.
   foundation/shl_test.cpp
   foundation/svc_test.cpp
+  # The product's installation steps and its installation end to end: they read back what the
+  # steps left on a machine of the layer (other Windows versions, accounts, the stand-ins of the
+  # product's programs built for the layer, the machine tool's restart).
+  engine/install_e2e_test.cpp
+  engine/installsteps_test.cpp
+  engine/mailplugins_test.cpp
+  engine/pageflow_test.cpp
+  engine/pretests_test.cpp
+  engine/productini_test.cpp
+  engine/registration_test.cpp
+  engine/services_test.cpp
   # The setup-interface library called by the stand-ins of the product's modules and of the setup
   # program, and by the layer's rundll32, as programs of a machine the tests make and read back
   # (its registry, its files, the stand-ins' journal); the protocol pieces run under Wine.

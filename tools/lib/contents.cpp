@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -78,6 +79,14 @@ void AppendU32(Bytes *pOut, uint32_t v) {
 void StampVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, const std::string &name) {
   const peimage::Version v = {high, low, high, low, library, "Brenn Software", nullptr, "tovak! Antivirus", name.c_str()};
   if (pContent->size() >= peimage::kHeaderSize) peimage::Stamp(pContent->data(), uint32_t(pContent->size()), v);
+}
+
+// A program of our own, built for the layer, is no Windows image: it carries the version
+// resource after its end, where the layer reads it.
+void AppendVersion(Bytes *pContent, uint32_t high, uint32_t low, bool library, const std::string &name) {
+  const peimage::Version v = {high, low, high, low, library, "Brenn Software", nullptr, "tovak! Antivirus", name.c_str()};
+  std::vector<uint8_t> trailer = peimage::VersionTrailer(v);
+  pContent->insert(pContent->end(), trailer.begin(), trailer.end());
 }
 
 bool IsLibraryName(const std::string &name) {
@@ -188,6 +197,21 @@ void ProgramFileVersionAt(const Manifest &m, size_t file, uint32_t packageVersio
 
 Bytes ProgramFileContent(const Manifest &m, size_t file, uint32_t packageVersion) {
   const ManifestFile &f = m.files[file];
+  if (!f.standin.empty()) {
+    // Without its stand-in the release would not be the one the tables describe.
+    Bytes program;
+    std::string err;
+    if (!StandInContent(m, file, packageVersion, &program, &err)) {
+      fprintf(stderr, "toolkit: %s\n", err.c_str());
+      abort();
+    }
+    if (f.versionHigh || f.versionLow) {
+      uint32_t high, low;
+      ProgramFileVersionAt(m, file, packageVersion, &high, &low);
+      AppendVersion(&program, high, low, IsLibraryName(f.name), f.name);
+    }
+    return program;
+  }
   const std::string what = f.folder + f.name;
   const bool text = IsTextName(f.name);
   const uint32_t seed = SeedOf(what, 0);

@@ -174,7 +174,8 @@ private:
   }
 
   bool File(const std::vector<std::string> &w, int line, std::string *pErr) {
-    if (w.size() != 7) return Fail(pErr, line, "file takes a component, folder, name, size, version and flags");
+    if (w.size() != 7 && w.size() != 8)
+      return Fail(pErr, line, "file takes a component, folder, name, size, version, flags and a stand-in");
     if (m.packages.empty()) return Fail(pErr, line, "a file before any package");
     ManifestPackage &pkg = m.packages.back();
     if (pkg.kind != CONTENT_FILES) return Fail(pErr, line, "package " + pkg.name + " has a content of its own");
@@ -191,6 +192,11 @@ private:
     if (w[5] != "-" && !ParseFileVersion(w[5], &f.versionHigh, &f.versionLow))
       return Fail(pErr, line, "a version is a.b.c.d or -");
     if (!ParseU32(w[6], &f.flags) || (f.flags & ~0x3Fu)) return Fail(pErr, line, "bad flags \"" + w[6] + "\"");
+    if (w.size() == 8) {
+      if (w[7].compare(0, 8, "standin=") != 0 || !IsStandInKind(w[7].substr(8)))
+        return Fail(pErr, line, "bad stand-in \"" + w[7] + "\"");
+      f.standin = w[7].substr(8);
+    }
     std::string key = Lower(f.folder + f.name);
     if (!m_paths.insert(key).second) return Fail(pErr, line, f.folder + f.name + " given twice");
     f.package = m.packages.size() - 1;

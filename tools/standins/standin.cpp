@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include <string.h>
+
 namespace standin {
 
 std::vector<std::string> SplitWords(const char *pszLine) {
@@ -34,6 +36,34 @@ void AppendRecord(const std::string &strFile, const std::string &strLine) {
 bool MachineAlive() {
   char szWindows[MAX_PATH];
   return GetWindowsDirectoryA(szWindows, sizeof szWindows) && GetFileAttributesA(szWindows) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ModuleName(HMODULE hModule) {
+  char sz[MAX_PATH] = "";
+  GetModuleFileNameA(hModule, sz, sizeof sz);
+  const char *pszSlash = strrchr(sz, '\\');
+  return pszSlash ? pszSlash + 1 : sz;
+}
+
+namespace {
+
+std::string WindowsFile(const char *pszName) {
+  char sz[MAX_PATH] = "";
+  GetWindowsDirectoryA(sz, sizeof sz);
+  return std::string(sz) + "\\" + pszName;
+}
+
+}  // namespace
+
+std::string Setting(const std::string &strModule, const char *pszKey, const char *pszDefault) {
+  char sz[1024] = "";
+  GetPrivateProfileStringA(strModule.c_str(), pszKey, pszDefault, sz, sizeof sz, WindowsFile("tvstandin.ini").c_str());
+  return sz;
+}
+
+std::string RecordFile(const std::string &strModule) {
+  std::string strRecord = Setting(strModule, "record");
+  return strRecord.empty() ? WindowsFile("tvstandin.log") : strRecord;
 }
 
 }  // namespace standin

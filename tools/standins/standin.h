@@ -21,6 +21,16 @@ void AppendRecord(const std::string &strFile, const std::string &strLine);
 // that made its machine ends by itself.
 bool MachineAlive();
 
+// The file name of the running program or library (without its folder), as it was installed.
+std::string ModuleName(HMODULE hModule = nullptr);
+
+// The stand-ins' settings on a machine: "%WINDIR%\tvstandin.ini", one section per installed file
+// name ("[sched.exe]").  Keys that every stand-in understands: "record", the record file
+// (default "%WINDIR%\tvstandin.log"); "exit", a program's exit code (default 0).
+std::string Setting(const std::string &strModule, const char *pszKey, const char *pszDefault = "");
+// The record file of the module by its settings.
+std::string RecordFile(const std::string &strModule);
+
 }  // namespace standin
 
 #endif

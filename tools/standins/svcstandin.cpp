@@ -10,6 +10,10 @@
 //           checkpoints 1..N, STEP ms apart, before it runs (likewise --stop-steps when it stops);
 // --stall: stays in the start-pending state; --refuse-stop: does not accept the stop control;
 // --fail-start: stops at once with this exit code; --exit-code: the exit code when it stops.
+//
+// Installed under a product's name and started without arguments (as the setup program creates
+// the product's services), it takes the same options from the "options" setting of its section
+// of the machine's stand-in settings, and records into their record file (standin.h).
 #include <windows.h>
 #include <winsvc.h>
 
@@ -32,7 +36,11 @@ SERVICE_STATUS_HANDLE g_hStatus = nullptr;
 HANDLE g_hStop = nullptr;
 SERVICE_STATUS g_status;
 
-void Record(const std::string &strLine) { standin::AppendRecord(g_options.strRecord, strLine); }
+// Lines of a service started from its settings begin with its installed name (services share
+// the machine's record file).
+std::string g_strPrefix;
+
+void Record(const std::string &strLine) { standin::AppendRecord(g_options.strRecord, g_strPrefix + strLine); }
 
 void Report(DWORD dwState, DWORD dwCheckPoint = 0, DWORD dwWaitHint = 0, DWORD dwExitCode = 0) {
   g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
@@ -121,7 +129,14 @@ void ReadOptions(const std::vector<std::string> &words) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  ReadOptions(standin::SplitWords(GetCommandLineA()));
+  std::vector<std::string> words = standin::SplitWords(GetCommandLineA());
+  if (words.size() <= 1) {
+    std::string strName = standin::ModuleName();
+    words = standin::SplitWords(("x " + standin::Setting(strName, "options")).c_str());
+    g_options.strRecord = standin::RecordFile(strName);
+    g_strPrefix = strName + " ";
+  }
+  ReadOptions(words);
   static char szName[] = "standin";
   SERVICE_TABLE_ENTRYA table[] = {{szName, ServiceMain}, {nullptr, nullptr}};
   if (!StartServiceCtrlDispatcherA(table)) {

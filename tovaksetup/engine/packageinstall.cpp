@@ -2,6 +2,7 @@
 // installation that installs what was downloaded and registers the program files.
 #include "../foundation/context.h"
 #include "../update/packagemanager.h"
+#include "installrecords.h"
 #include "setupprocess.h"
 
 namespace {
@@ -31,7 +32,9 @@ DWORD SetupProcessWin32Tovak::InstallPackages() {
     UnregisterFiles();
   }
   RemoveOldSharedDlls();
+  std::vector<std::string> systemBefore = MissingSystemFiles();
   DWORD dwResult = RegisterComponents();
+  RecordAddedSystemFiles(systemBefore);
   if (dwResult == 0 && HasProgramPart()) {
     SetupProcessWin32::ApplyAdminIni();
     WriteProductLabels();
@@ -43,4 +46,3 @@ DWORD SetupProcessWin32Tovak::InstallPackages() {
   return dwResult;
 }
 
-DWORD SetupProcessWin32Tovak::RemoveOldSharedDlls() { return 0; }

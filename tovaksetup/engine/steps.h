@@ -16,6 +16,10 @@
 void prgStart();
 void prgEnd(bool bForce);
 void prgSetTitleId(UINT nId);
+// The progress window's Cancel button enabled or not (returns whether it was), and the window
+// shown or hidden.
+bool prgEnableCancel(bool bEnable);
+void prgShowWindow(bool bShow);
 
 // The finish page (null texts select the page's own) and the change page of the installed
 // components.  Page runners leave *pnResult unchanged outside the wizard mode.

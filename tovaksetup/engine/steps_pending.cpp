@@ -1,13 +1,11 @@
-// Stand-ins for steps that are not part of this setup program yet: the progress window and the
-// pages, and the product's installation, uninstallation, registration and maintenance steps.
-//
-// A stand-in for a step that would do work fails with ERROR_CALL_NOT_IMPLEMENTED and logs
-// which step is missing, so that a run that needs it ends with an error instead of claiming
-// the work; where a step has nothing to do for the run's selection its stand-in says so with 0.
-// The display stand-ins show nothing.  Each goes when the real step is built.
+// Stand-ins for what is not part of this setup program yet: the progress window and the wizard
+// pages.  The display stand-ins show nothing; a page that would wait for the user logs that it
+// is missing, so that a run that needs it ends cancelled instead of claiming the work.  Each
+// goes when the real window is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
+#include "../wizard/pages.h"
 #include "setupprocess.h"
 #include "steps.h"
 
@@ -25,51 +23,39 @@ DWORD Missing(const char *pszStep) {
 void prgStart() {}
 void prgEnd(bool) {}
 void prgSetTitleId(UINT) {}
+bool prgEnableCancel(bool) { return false; }
+void prgShowWindow(bool) {}
 void dlgFinish(int *, const char *, const char *, const char *, bool) {}
 void dlgChangeComponents(int *, BitSet &, BitSet &) {}
-void dlgProxySettings(int *) {}
 
-// ---- Wizard pages before an installation, and the maintenance page ----
+// ---- Wizard pages ----
+// Outside the wizard mode a page shows nothing and leaves its result as it is; in the wizard
+// mode, where it would wait for the user, it is not available yet and counts as cancelled.
 
-DWORD SetupProcessWin32::AskInstall(int) { return Missing("SetupProcessWin32::AskInstall"); }
-DWORD SetupProcessWin32Tovak::AskInstall(int) { return Missing("SetupProcessWin32Tovak::AskInstall"); }
-DWORD SetupProcessPro::AskInstall(int) { return Missing("SetupProcessPro::AskInstall"); }
+namespace {
 
-// Without the page, the choice stays as the command line made it (as outside the wizard mode,
-// where the page counts as left with Next); the dispatch then refuses an installed product's
-// run that still has no operation.
-bool SetupProcessWin32Tovak::RunMaintenanceDialog() { return true; }
-
-// ---- Pre-installation tests ----
-
-// No step that changes the system exists yet: every operation that would need the rights and
-// the system these tests check ends in one of the stand-ins here.
-DWORD SetupProcessWin32Tovak::PreInstallTest() { return 0; }
-DWORD SetupProcessPro::PreInstallTest() { return SetupProcessWin32Tovak::PreInstallTest(); }
-
-// ---- Installation and uninstallation sequences ----
-
-DWORD SetupProcessWin32Tovak::DoInstall(int) { return Missing("SetupProcessWin32Tovak::DoInstall"); }
-DWORD SetupProcessWin32Tovak::DoUninstall(int) { return Missing("SetupProcessWin32Tovak::DoUninstall"); }
-DWORD SetupProcessPro::AfterInstall(int) { return Missing("SetupProcessPro::AfterInstall"); }
-// The extras belong to the resident providers (components 25 to 30); without one selected there
-// is nothing to install.
-DWORD SetupProcessPro::InstallComponentExtras() {
-  for (int c = 25; c <= 30; ++c)
-    if (!g_PackageManager.m_Components.IsBitClear(c)) return Missing("SetupProcessPro::InstallComponentExtras");
-  return 0;
+void PageNotAvailable(int *pnResult, const char *pszPage) {
+  if (g_Setup.m_nUiMode != UI_WIZARD) return;
+  Missing(pszPage);
+  *pnResult = IDCANCEL;
 }
-DWORD SetupProcessPro::UninstallComponentExtras(bool) { return Missing("SetupProcessPro::UninstallComponentExtras"); }
 
-// ---- Product configuration file, registration and services ----
+}  // namespace
 
-DWORD SetupProcessWin32::ApplyAdminIni() { return Missing("SetupProcessWin32::ApplyAdminIni"); }
-DWORD SetupProcessWin32::WriteUninstallEntry() { return Missing("SetupProcessWin32::WriteUninstallEntry"); }
-DWORD SetupProcessWin32Tovak::WriteProductIni() { return Missing("SetupProcessWin32Tovak::WriteProductIni"); }
-DWORD SetupProcessWin32Tovak::UpdateProductIni() { return Missing("SetupProcessWin32Tovak::UpdateProductIni"); }
-DWORD SetupProcessWin32Tovak::RegisterFileTypes() { return Missing("SetupProcessWin32Tovak::RegisterFileTypes"); }
-DWORD SetupProcessWin32Tovak::UnregisterProduct() { return Missing("SetupProcessWin32Tovak::UnregisterProduct"); }
-DWORD SetupProcessWin32Tovak::WriteProductLabels() { return Missing("SetupProcessWin32Tovak::WriteProductLabels"); }
-DWORD SetupProcessWin32Tovak::InstallServices() { return Missing("SetupProcessWin32Tovak::InstallServices"); }
-DWORD SetupProcessWin32Tovak::UninstallServices() { return Missing("SetupProcessWin32Tovak::UninstallServices"); }
-DWORD SetupProcessPro::CreateShortcuts() { return Missing("SetupProcessPro::CreateShortcuts"); }
+void dlgLanguage(int *pnResult) { PageNotAvailable(pnResult, "dlgLanguage"); }
+void dlgWelcome(int *pnResult) { PageNotAvailable(pnResult, "dlgWelcome"); }
+void dlgReadme(int *pnResult) { PageNotAvailable(pnResult, "dlgReadme"); }
+void dlgLicense(int *pnResult) { PageNotAvailable(pnResult, "dlgLicense"); }
+void dlgDestination(int *pnResult, UINT, UINT, UINT) { PageNotAvailable(pnResult, "dlgDestination"); }
+// Outside the wizard mode an installation takes the Typical selection.
+void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts) {
+  if (g_Setup.m_nUiMode != UI_WIZARD) {
+    if (g_Setup.m_nOperation == INST_OP_INSTALL)
+      g_PackageManager.SelectByInstallType(components, parts, COMPFLAG_TYPICAL);
+    return;
+  }
+  PageNotAvailable(pnResult, "dlgConfiguration");
+}
+void dlgInstallInfo(int *pnResult) { PageNotAvailable(pnResult, "dlgInstallInfo"); }
+void dlgMaintenance(int *pnResult) { PageNotAvailable(pnResult, "dlgMaintenance"); }
+void dlgProxySettings(int *pnResult) { PageNotAvailable(pnResult, "dlgProxySettings"); }

@@ -347,7 +347,23 @@ DWORD filDeleteTmpFiles(const char *pszFolderPattern, bool bRecurse) {
   return 0;
 }
 
-DWORD filDeleteTree(const char *pszFolderPattern, const char *pszContentPattern, bool bRecurse, bool bRestartAllowed) {
+namespace {
+
+bool SamePathText(const std::string &a, const std::string &b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+// True when the path is one of the kept files, or a folder that holds one.
+bool IsKeptOrHoldsKept(const std::string &strPath, const std::vector<std::string> *pKeep) {
+  if (!pKeep) return false;
+  std::string strPrefix = strPath + "\\";
+  for (const std::string &strKept : *pKeep) {
+    if (SamePathText(strKept, strPath)) return true;
+    if (strKept.size() > strPrefix.size() && SamePathText(strKept.substr(0, strPrefix.size()), strPrefix)) return true;
+  }
+  return false;
+}
+
+DWORD DeleteTree(const char *pszFolderPattern, const char *pszContentPattern, bool bRecurse, bool bRestartAllowed,
+                 const std::vector<std::string> *pKeep) {
   DWORD dwResult = 0;
   ForEachMatch(pszFolderPattern, [&](const std::string &strFolder, const WIN32_FIND_DATAA &fdFolder) {
     if (!IsFolderEntry(fdFolder)) return;
@@ -357,22 +373,34 @@ DWORD filDeleteTree(const char *pszFolderPattern, const char *pszContentPattern,
     }
     std::string strContent = strFolder + "\\" + pszContentPattern;
     ForEachMatch(strContent.c_str(), [&](const std::string &strPath, const WIN32_FIND_DATAA &fd) {
+      bool bKept = IsKeptOrHoldsKept(strPath, pKeep);
       if (IsLink(fd)) {
-        RemoveLink(strPath, fd);
+        if (!bKept) RemoveLink(strPath, fd);
       } else if (IsFolderEntry(fd)) {
         if (!bRecurse) return;
         SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DWORD dwSub = filDeleteTree(strPath.c_str(), pszContentPattern, bRecurse, bRestartAllowed);
-        if (dwSub && !bRestartAllowed) dwResult = dwSub;
-        // A folder that stays goes at the restart, after what it holds.
-        if (bRestartAllowed && filExists(strPath.c_str())) filDeleteShared(strPath.c_str(), true, true, false);
-      } else {
+        DWORD dwSub = DeleteTree(strPath.c_str(), pszContentPattern, bRecurse, bRestartAllowed, pKeep);
+        if (dwSub && !bRestartAllowed && !bKept) dwResult = dwSub;
+        // A folder that stays goes at the restart, after what it holds (unless it holds what
+        // is kept).
+        if (bRestartAllowed && !bKept && filExists(strPath.c_str())) filDeleteShared(strPath.c_str(), true, true, false);
+      } else if (!bKept) {
         filDeleteShared(strPath.c_str(), true, bRestartAllowed, false);
       }
     });
-    if (!RemoveDirectoryA(strFolder.c_str())) dwResult = GetLastError();
+    if (!RemoveDirectoryA(strFolder.c_str()) && !IsKeptOrHoldsKept(strFolder, pKeep)) dwResult = GetLastError();
   });
   return dwResult;
+}
+
+}  // namespace
+
+DWORD filDeleteTree(const char *pszFolderPattern, const char *pszContentPattern, bool bRecurse, bool bRestartAllowed) {
+  return DeleteTree(pszFolderPattern, pszContentPattern, bRecurse, bRestartAllowed, nullptr);
+}
+
+DWORD filDeleteTreeExcept(const char *pszFolder, const std::vector<std::string> &keep, bool bRestartAllowed) {
+  return DeleteTree(pszFolder, "*.*", true, bRestartAllowed, &keep);
 }
 
 DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const char *pszLine) {
@@ -480,6 +508,29 @@ DWORD filDeleteAtRestartNow(const char *pszPath) {
   UINT nWin = GetWindowsDirectoryA(szWindows, sizeof(szWindows));
   if (nWin == 0 || nWin >= sizeof(szWindows)) return GetLastError();
   return filInsertSectionLine(JoinPath(std::string(szWindows), "WININIT.INI").c_str(), "[rename]", strLine.c_str());
+}
+
+void filListFiles(const char *pszFolder, std::vector<std::string> *pFiles) {
+  std::string strFolder = pszFolder;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((strFolder + "\\*.*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string strName = fd.cFileName;
+    if (strName == "." || strName == "..") continue;
+    std::string strPath = strFolder + "\\" + strName;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) filListFiles(strPath.c_str(), pFiles);
+    else pFiles->push_back(strPath);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+DWORD filReadWholeFile(const char *pszPath, std::string *pText) {
+  FileStream fs;
+  if (!fs.OpenRead(pszPath)) return fs.GetLastErrorCode();
+  bool bRead = ReadWhole(fs, pText);
+  fs.Close();
+  return bRead ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The count of a shared file: a value named by its path under HKEY_LOCAL_MACHINE.
 #define REG_SHARED_DLLS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"
@@ -64,6 +65,9 @@ DWORD filDeleteTmpFiles(const char *pszFolderPattern, bool bRecurse);
 // stays is scheduled for deletion at the restart after its contents (when allowed).  Returns 0 or
 // the last error recorded.
 DWORD filDeleteTree(const char *pszFolderPattern, const char *pszContentPattern, bool bRecurse, bool bRestartAllowed);
+// The same for the whole tree of one folder, except the files named (full paths, in any case)
+// and the folders that hold them.
+DWORD filDeleteTreeExcept(const char *pszFolder, const std::vector<std::string> &keep, bool bRestartAllowed);
 // Inserts a line (with its own line end) as the first entry after a lower-case section header;
 // the file comes back in lower case.  Returns a Windows error code.
 DWORD filInsertSectionLine(const char *pszFile, const char *pszHeader, const char *pszLine);
@@ -77,6 +81,10 @@ bool filSameDigest(const char *pszFileA, const char *pszFileB);
 // Windows 9x's WININIT.INI), at once: for deletions that come after the run's own list was handed
 // over.  Returns a Windows error code.
 DWORD filDeleteAtRestartNow(const char *pszPath);
+// Appends the full path of every file below the folder (not of the folders themselves).
+void filListFiles(const char *pszFolder, std::vector<std::string> *pFiles);
+// Reads a whole file into the text.  Returns a Windows error code (8 when memory runs out).
+DWORD filReadWholeFile(const char *pszPath, std::string *pText);
 // A file's fixed version from its version resource: with bFileVersion the file version, else
 // the product version, as high and low 32-bit words (either out may be null).  Returns a Windows
 // error code (the system's for a missing file or one without a version resource).

@@ -223,6 +223,17 @@ bool filIsPendingOnReboot(const char *pszPath, int nMode) {
   return false;
 }
 
+bool filPendingReplacement(const char *pszPath, std::string *pstrSource) {
+  if (!pszPath || !*pszPath) return false;
+  bool bFound = false;
+  for (const RebootRename &r : g_RebootRenames) {
+    if (!SamePath(r.szDestination, pszPath)) continue;
+    *pstrSource = r.szSource;
+    bFound = true;
+  }
+  return bFound;
+}
+
 DWORD filCommitRebootOperations(int nKept, ...) {
   if (g_RebootRenames.empty() && g_RebootDeletes.empty()) return 0;
   std::vector<std::string> kept;

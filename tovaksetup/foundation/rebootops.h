@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 // One rename: the destination (its folder in short form, its name as given) and the source
@@ -50,6 +51,9 @@ void filScheduleOnReboot(const char *pszSource, const char *pszDestination);
 // a deletion) or in the system's pending operations.  Paths are compared as the files they name:
 // full, with their folders and existing names in short form, without regard to case.
 bool filIsPendingOnReboot(const char *pszPath, int nMode);
+// The file that a rename of the run's list puts in the path's place at the next restart (the
+// last such rename); false when none waits for it.
+bool filPendingReplacement(const char *pszPath, std::string *pstrSource);
 // Hands the lists to the system, leaving out deletions of the kept paths (nKept const char *
 // arguments) and of files a rename replaces.  Returns the last Windows error (0 when every
 // operation was accepted).

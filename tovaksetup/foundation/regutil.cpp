@@ -260,6 +260,28 @@ bool regDeleteValue(HKEY hRoot, const char *pszKey, const char *pszValue) {
   return bDeleted;
 }
 
+void regDeleteEmptyKeys(HKEY hRoot, const char *pszKey, int nKeep) {
+  if (!pszKey || !IsCleanKeyPath(pszKey)) return;
+  std::string strKey = pszKey;
+  for (;;) {
+    int nComponents = 1;
+    for (char c : strKey) nComponents += c == '\\';
+    if (nComponents <= nKeep) return;
+    HKEY hKey;
+    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+      DWORD nSubKeys = 0, nValues = 0;
+      LONG lInfo = RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &nSubKeys, nullptr, nullptr, &nValues, nullptr,
+                                    nullptr, nullptr, nullptr);
+      RegCloseKey(hKey);
+      if (lInfo != ERROR_SUCCESS || nSubKeys || nValues) return;
+      if (RegDeleteKeyA(hRoot, strKey.c_str()) != ERROR_SUCCESS) return;
+    }
+    size_t nSlash = strKey.rfind('\\');
+    if (nSlash == std::string::npos) return;
+    strKey.resize(nSlash);
+  }
+}
+
 bool regCreateKeyPath(HKEY hRoot, const char *pszKey) {
   if (!pszKey) return false;
   const char *pRest = pszKey;
@@ -418,6 +440,8 @@ DWORD shlUnregisterContextMenu(const char *pszHandler, const char *pszClassId) {
   const std::string strHandler = pszHandler;
   regDeleteKeyTree(HKEY_CLASSES_ROOT, ("*\\shellex\\ContextMenuHandlers\\" + strHandler).c_str());
   regDeleteKeyTree(HKEY_CLASSES_ROOT, (strHandler + "\\ShellEx\\ContextMenuHandlers").c_str());
+  // The handler's own class key, which its registration made, goes once nothing else is in it.
+  regDeleteEmptyKeys(HKEY_CLASSES_ROOT, (strHandler + "\\ShellEx").c_str(), 0);
   regDeleteKeyTree(HKEY_CLASSES_ROOT, ("Folder\\shellex\\ContextMenuHandlers\\" + strHandler).c_str());
   regDeleteKeyTree(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + pszClassId).c_str());
   regDeleteValue(HKEY_LOCAL_MACHINE, REG_APPROVED_SHELLEX_KEY, pszClassId);

@@ -40,6 +40,9 @@ DWORD regGetString(HKEY hRoot, const char *pszKey, const char *pszValue, char *p
 bool regDeleteKeyTree(HKEY hRoot, const char *pszKey);
 // Deletes one value; false when the path is empty, the key does not open or the deletion fails.
 bool regDeleteValue(HKEY hRoot, const char *pszKey, const char *pszValue);
+// Deletes the key and then the keys above it, as long as each holds neither values nor sub-keys;
+// the first nKeep components of the path always stay.  A key that does not exist is passed over.
+void regDeleteEmptyKeys(HKEY hRoot, const char *pszKey, int nKeep);
 // Creates every key of the path with full access, one component at a time (at most 255
 // characters each).  False when the first component cannot be created.
 bool regCreateKeyPath(HKEY hRoot, const char *pszKey);

@@ -304,3 +304,33 @@ NTSTATUS secChangeAccountRight(LSA_HANDLE hPolicy, PSID pSid, const WCHAR *pwszR
   // Only this one right goes, never all of the account's.
   return bAdd ? lsa.pfnAdd(hPolicy, pSid, &right, 1) : lsa.pfnRemove(hPolicy, pSid, FALSE, &right, 1);
 }
+
+bool secHasAccountRight(const char *pszAccount, const WCHAR *pwszRight) {
+  if (!IsWindowsNT()) return false;
+  Advapi lib;
+  typedef NTSTATUS(WINAPI * LsaEnumerateAccountRightsFn)(LSA_HANDLE, PSID, PLSA_UNICODE_STRING *, PULONG);
+  typedef NTSTATUS(WINAPI * LsaFreeMemoryFn)(PVOID);
+  auto pfnEnumerate = lib.Find<LsaEnumerateAccountRightsFn>("LsaEnumerateAccountRights");
+  auto pfnFree = lib.Find<LsaFreeMemoryFn>("LsaFreeMemory");
+  auto pfnClose = lib.Find<LsaCloseFn>("LsaClose");
+  if (lib.Error()) return false;
+  LSA_HANDLE hPolicy = nullptr;
+  if (secOpenPolicy(nullptr, POLICY_LOOKUP_NAMES, &hPolicy) != 0) return false;
+  bool bHeld = false;
+  PSID pSid = nullptr;
+  if (LookUpAccountSid(nullptr, pszAccount, &pSid) == ERROR_SUCCESS) {
+    PLSA_UNICODE_STRING pRights = nullptr;
+    ULONG nRights = 0;
+    if (pfnEnumerate(hPolicy, pSid, &pRights, &nRights) == 0) {
+      size_t nLength = 0;
+      while (pwszRight[nLength]) ++nLength;
+      for (ULONG i = 0; i < nRights && !bHeld; ++i)
+        bHeld = pRights[i].Length == nLength * sizeof(WCHAR) &&
+                memcmp(pRights[i].Buffer, pwszRight, nLength * sizeof(WCHAR)) == 0;
+      pfnFree(pRights);
+    }
+    HeapFree(GetProcessHeap(), 0, pSid);
+  }
+  pfnClose(hPolicy);
+  return bHeld;
+}

@@ -42,5 +42,8 @@ NTSTATUS secOpenPolicy(const WCHAR *pwszSystem, ACCESS_MASK dwAccess, LSA_HANDLE
 void secInitLsaString(LSA_UNICODE_STRING *pString, const WCHAR *pwszText);
 // Adds or removes the one right.  Returns an NTSTATUS.
 NTSTATUS secChangeAccountRight(LSA_HANDLE hPolicy, PSID pSid, const WCHAR *pwszRight, bool bAdd);
+// True when the local security policy grants the account the right (false on Windows 9x, and
+// when it cannot be read).
+bool secHasAccountRight(const char *pszAccount, const WCHAR *pwszRight);
 
 #endif

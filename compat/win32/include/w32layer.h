@@ -104,6 +104,11 @@ typedef struct W32ImageVersion {
    (ERROR_INSUFFICIENT_BUFFER) for a buffer of less than 4 KiB or texts too long to fit.
    GetFileVersionInfoA reads the version back from such a file. */
 W32API_FN BOOL W32StampVersionImage(BYTE *pImage, DWORD cbImage, const W32ImageVersion *pVersion);
+/* A program of the machine that is no Windows image (a program or library built for the layer)
+   carries its version resource after its end: the resource, its length (32 bits) and the
+   8 bytes "W32VERSN".  This writes that trailer into pOut (cbOut bytes) and returns its length,
+   or the length it needs (0 for texts too long to fit).  GetFileVersionInfoA reads it back. */
+W32API_FN DWORD W32MakeVersionTrailer(const W32ImageVersion *pVersion, BYTE *pOut, DWORD cbOut);
 
 /* One rename or deletion waiting for the next restart. */
 typedef struct W32PendingOperation {

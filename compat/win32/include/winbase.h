@@ -59,6 +59,9 @@ W32API_FN BOOL WINAPI GlobalUnlock(HANDLE hMem);
 W32API_FN SIZE_T WINAPI GlobalSize(HANDLE hMem);
 W32API_FN HANDLE WINAPI GlobalHandle(LPCVOID pMem);
 
+/* a * b / c in 64 bits, rounded; -1 when c is 0 or the result does not fit. */
+W32API_FN int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 /* ---- Text, environment, time and system messages ---- */
 #include "processenv.h"
 #include "sysinfoapi.h"

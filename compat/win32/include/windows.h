@@ -31,6 +31,7 @@ typedef uint64_t ULONGLONG, *PULONGLONG;
 typedef uint64_t DWORD64;
 typedef intptr_t INT_PTR, LONG_PTR, LPARAM, LRESULT;
 typedef uintptr_t UINT_PTR, ULONG_PTR, DWORD_PTR, WPARAM;
+typedef DWORD_PTR *PDWORD_PTR;
 typedef size_t SIZE_T;
 typedef void *HANDLE, **PHANDLE, **LPHANDLE;
 typedef struct HINSTANCE__ *HINSTANCE;
@@ -92,6 +93,8 @@ typedef struct _SECURITY_ATTRIBUTES {
 
 #include "winnt.h"
 #include "winbase.h"
+#include "windef.h"
+#include "wingdi.h"
 #include "winuser.h"
 #include "winreg.h"
 #include "winnls.h"

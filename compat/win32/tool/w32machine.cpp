@@ -11,6 +11,7 @@
 //   w32machine pending <folder>
 //   w32machine restart <folder>
 //   w32machine services <folder>
+//   w32machine files <folder> [PATH]
 #include <w32layer.h>
 #include <windows.h>
 #include <winsvc.h>
@@ -41,7 +42,8 @@ const char kUsage[] =
     "       w32machine reg import <folder> FILE\n"
     "       w32machine pending <folder>     renames and deletions waiting for the restart\n"
     "       w32machine restart <folder>     the simulated restart: carries them out\n"
-    "       w32machine services <folder>    the services and drivers with their states\n";
+    "       w32machine services <folder>    the services and drivers with their states\n"
+    "       w32machine files <folder> [PATH]  the files below a folder (default C:\\), with sizes\n";
 
 int Fail(const std::string &strMessage) {
   fprintf(stderr, "w32machine: %s\n", strMessage.c_str());
@@ -385,6 +387,47 @@ int Services(int argc, char **argv) {
   return 0;
 }
 
+// The files below a folder of the machine, as Windows lists them, in name order (one level of a
+// folder before the next).
+void ListFiles(const std::string &strFolder, std::vector<std::string> *pLines) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((strFolder + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<WIN32_FIND_DATAA> entries;
+  do {
+    if (strcmp(fd.cFileName, ".") != 0 && strcmp(fd.cFileName, "..") != 0) entries.push_back(fd);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  std::sort(entries.begin(), entries.end(),
+            [](const WIN32_FIND_DATAA &a, const WIN32_FIND_DATAA &b) { return strcasecmp(a.cFileName, b.cFileName) < 0; });
+  for (const WIN32_FIND_DATAA &e : entries) {
+    std::string strPath = strFolder + "\\" + e.cFileName;
+    if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      pLines->push_back(std::string(12, ' ') + "  " + strPath + "\\");
+      ListFiles(strPath, pLines);
+    } else {
+      char sz[32];
+      snprintf(sz, sizeof sz, "%12u", (unsigned)e.nFileSizeLow);
+      pLines->push_back(std::string(sz) + "  " + strPath);
+    }
+  }
+}
+
+// files: one line per file and folder below the folder: size (files), path.
+int Files(int argc, char **argv) {
+  if (argc != 3 && argc != 4) return Fail("files: a machine folder and a folder of it are needed\n" + std::string(kUsage));
+  if (!UseMachine(argv[2])) return Fail(std::string("'") + argv[2] + "' holds no machine (no profile.ini)");
+  std::string strFolder = argc == 4 ? argv[3] : "C:";
+  while (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
+  DWORD dwAttributes = GetFileAttributesA((strFolder + "\\").c_str());
+  if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Fail("'" + strFolder + "' is no folder of the machine");
+  std::vector<std::string> lines;
+  ListFiles(strFolder, &lines);
+  for (const std::string &str : lines) printf("%s\n", str.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -395,6 +438,7 @@ int main(int argc, char **argv) {
   if (strCmd == "reg") return Reg(argc, argv);
   if (strCmd == "restart") return Restart(argc, argv);
   if (strCmd == "services") return Services(argc, argv);
+  if (strCmd == "files") return Files(argc, argv);
   if (strCmd == "pending" && argc == 3 && UseMachine(argv[2])) PrintShutdownRequest();
   if (strCmd == "pending" || strCmd == "restart") return Pending(argc, argv, strCmd == "restart");
   if (strCmd == "profiles" && argc == 2) {

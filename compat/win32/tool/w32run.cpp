@@ -1,7 +1,14 @@
 // w32run: runs a program on a simulated Windows machine and shows its full 32-bit exit code.
 //
-//   w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] PROGRAM [ARGS...]
-//   w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] --cmdline "RAW LINE" PROGRAM
+//   w32run [OPTIONS] PROGRAM [ARGS...]
+//   w32run [OPTIONS] --cmdline "RAW LINE" PROGRAM
+//
+// OPTIONS: --machine DIR, --user NAME, --session N, --logon TYPE, --dir FOLDER, and for the
+// window system's UI driver (compat/win32/README.md, "The UI driver"): --ui-script FILE (the
+// script that answers the windows, in place of the machine's ui/script.txt), --ui-transcript
+// FILE (where the transcript goes, in place of ui/transcript.txt), --png-dir DIR (a PNG of every
+// window the driver sees, as it is first shown; the folder is made).  FILE and DIR are host
+// paths.
 //
 // The program's Windows current folder is FOLDER (a Windows path on the machine), else the
 // profile's system folder.
@@ -19,15 +26,17 @@
 #include <string.h>
 #include <strings.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char kUsage[] =
-    "usage: w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] PROGRAM [ARGS...]\n"
-    "       w32run [--machine DIR] [--user NAME] [--session N] [--logon TYPE] [--dir FOLDER] --cmdline \"RAW LINE\"\n"
-    "              PROGRAM\n"
+    "usage: w32run [OPTIONS] PROGRAM [ARGS...]\n"
+    "       w32run [OPTIONS] --cmdline \"RAW LINE\" PROGRAM\n"
+    "options: --machine DIR, --user NAME, --session N, --logon TYPE, --dir FOLDER,\n"
+    "         --ui-script FILE, --ui-transcript FILE, --png-dir DIR\n"
     "TYPE: interactive (default), network, batch or service\n";
 
 int Usage(const char *pszProblem) {
@@ -79,6 +88,15 @@ int main(int argc, char **argv) {
       pszFolder = pszValue;
     } else if (strOption == "--cmdline") {
       pszCommandLine = pszValue;
+    } else if (strOption == "--ui-script") {
+      setenv("W32_UI_SCRIPT", std::filesystem::absolute(pszValue).c_str(), 1);
+    } else if (strOption == "--ui-transcript") {
+      setenv("W32_UI_TRANSCRIPT", std::filesystem::absolute(pszValue).c_str(), 1);
+    } else if (strOption == "--png-dir") {
+      std::error_code ec;
+      std::filesystem::create_directories(pszValue, ec);
+      if (ec) return Usage(("cannot make the folder " + std::string(pszValue)).c_str());
+      setenv("W32_UI_PNG_DIR", std::filesystem::absolute(pszValue).c_str(), 1);
     } else {
       return Usage(("unknown option " + strOption).c_str());
     }

@@ -229,4 +229,25 @@ TEST_F(RegistryRules, PredefinedKeys) {
   EXPECT_GT(cKeys, 0u);
 }
 
+// Windows 2000 and later: a key made at the root of HKEY_CLASSES_ROOT is stored in the machine's
+// classes; below a key of the user's classes it goes with its parent.
+TEST_F(RegistryRules, NewClassesKeysGoToTheMachineUnlessTheirParentIsTheUsers) {
+  HKEY h;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".tvtest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes\\.tvtest", 0, KEY_READ, &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\.tvtest", 0, KEY_READ, &h), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\tvuser", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "tvuser\\shell", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\tvuser\\shell", 0, KEY_READ, &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+}
+
 }  // namespace

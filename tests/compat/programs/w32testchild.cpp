@@ -25,6 +25,9 @@
 //                       ends with the error of the creation (0 when it worked)
 //   pipeadd NAME        creates an instance of the pipe (not as its first) and ends with the error
 //                       of the creation (0 when it worked)
+//   window              makes a window, shows and destroys it; ends with 0
+//   dialog ID           runs the dialog of its resources (tests/compat/res/dialogs.rc) with
+//                       that template id; ends with the id of the button that ended it
 #include <windows.h>
 
 #include <fcntl.h>
@@ -168,7 +171,8 @@ int PipeHold(const std::string &strName, const std::string &strReady, const std:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   static const char *const kCommands[] = {"record", "exit",        "exitprocess", "mutex",    "holdexit", "wait",
                                           "sleep",  "writehandle", "echo",        "open",     "create",   "pipecall",
-                                          "pipehold", "pipeadd",  "append",      "hold",     "pulses"};
+                                          "pipehold", "pipeadd",  "append",      "hold",     "pulses",   "window",
+                                          "dialog"};
   std::vector<std::string> w = Words(lpCmdLine);
   while (!w.empty() && std::find(std::begin(kCommands), std::end(kCommands), w[0]) == std::end(kCommands))
     w.erase(w.begin());
@@ -227,6 +231,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
   if (w[0] == "pipecall" && w.size() == 3) return PipeCall(w[1], w[2]);
   if (w[0] == "pipehold" && w.size() == 4) return PipeHold(w[1], w[2], w[3]);
   if (w[0] == "pipeadd" && w.size() == 2) return PipeAdd(w[1]);
+  if (w[0] == "window" && w.size() == 1) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ChildWindow";
+    if (!RegisterClassA(&wc)) return 2;
+    HWND h = CreateWindowExA(0, "ChildWindow", "Child", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (!h) return 3;
+    ShowWindow(h, SW_SHOW);
+    return DestroyWindow(h) ? 0 : 4;
+  }
+  if (w[0] == "dialog" && w.size() == 2) {
+    return int(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(atoi(w[1].c_str())), nullptr,
+                               [](HWND h, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+                                 if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) EndDialog(h, LOWORD(wParam));
+                                 return msg == WM_INITDIALOG;
+                               },
+                               0));
+  }
   if (w[0] == "sleep" && w.size() == 2) {
     usleep(useconds_t(strtoul(w[1].c_str(), nullptr, 10)) * 1000);
     return 0;

@@ -152,4 +152,24 @@ TEST_F(Version, StampedImagesAndFilesWithoutVersion) {
   CloseHandle(h);
 }
 
+TEST_F(Version, ProgramsOfTheLayerCarryTheirVersionAfterTheirEnd) {
+  W32ImageVersion v = {MAKELONG(1, 4), MAKELONG(80, 0), MAKELONG(1, 4), MAKELONG(80, 0), TRUE,
+                       "Brenn Software", nullptr, "tovak! Antivirus", "actskin4.ocx"};
+  DWORD cb = W32MakeVersionTrailer(&v, nullptr, 0);
+  ASSERT_GT(cb, 12u);
+  std::string strProgram = "\x7f" "ELF a program of the layer";
+  std::string strTrailer(cb, '\0');
+  ASSERT_EQ(W32MakeVersionTrailer(&v, (BYTE *)&strTrailer[0], cb), cb);
+  EXPECT_EQ(strTrailer.substr(cb - 8), "W32VERSN");
+  WriteHost(DriveC("app/actskin4.ocx"), strProgram + strTrailer);
+  FileVersion read = Read("C:\\app\\actskin4.ocx");
+  EXPECT_EQ(read.dwMS, DWORD(MAKELONG(1, 4)));
+  EXPECT_EQ(read.dwLS, DWORD(MAKELONG(80, 0)));
+  // A damaged length is no version.
+  strTrailer[cb - 12] = char(0xFF);
+  strTrailer[cb - 9] = char(0x7F);
+  WriteHost(DriveC("app/broken.ocx"), strProgram + strTrailer);
+  EXPECT_EQ(Read("C:\\app\\broken.ocx").dwError, DWORD(ERROR_BAD_EXE_FORMAT));
+}
+
 }  // namespace

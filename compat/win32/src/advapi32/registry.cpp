@@ -517,11 +517,13 @@ DWORD Locate(const Call &c, const KeyObject &base, const std::vector<std::string
         if (dw && dw != ERROR_FILE_NOT_FOUND) return dw;
         if (!idUserChild && !idMachineChild) {
           if (!opt.bCreate) return ERROR_FILE_NOT_FOUND;
-          // A new key goes where its parent is: below the user's key when the user has it.
-          int64_t id = idUser ? idUser : idMachine;
-          Zone zone = idUser ? Zone::kOwnUser : Zone::kMachine;
+          // A new key goes where its parent is: below the user's key when the user has it.  A new
+          // key of the view's root goes to the machine's classes, as Windows stores it.
+          bool bUser = idUser && i > 0;
+          int64_t id = bUser ? idUser : idMachine;
+          Zone zone = bUser ? Zone::kOwnUser : Zone::kMachine;
           if ((dw = WalkStore(*pMain, &id, {path[i]}, 0, opt, c, zone, &bCreated))) return dw;
-          (idUser ? idUserChild : idMachineChild) = id;
+          (bUser ? idUserChild : idMachineChild) = id;
         }
         idUser = idUserChild;
         idMachine = idMachineChild;

@@ -6,12 +6,14 @@
 // are looked at again at short intervals.
 #include "handles.h"
 #include "errors.h"
+#include "activity.h"
 #include "process.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace w32 {
@@ -140,6 +142,9 @@ DWORD WaitOnObjects(const std::vector<std::shared_ptr<KernelObject>> &objects, b
     bPolled = bPolled || objects[i]->Polled();
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  // Waiting for ever on objects of this process is waiting for another thread (or a person).
+  std::optional<activity::Idle> idle;
+  if (dwMilliseconds == INFINITE && !bPolled) idle.emplace();
   std::chrono::microseconds pollInterval(250);
   DWORD dwResult = WAIT_TIMEOUT;
   for (;;) {

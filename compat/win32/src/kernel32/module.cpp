@@ -15,6 +15,8 @@
 #include "machine/machine.h"
 #include "machine/paths.h"
 #include "machine/share.h"
+#include "comctl32/comctl.h"
+#include "riched32/riched.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -459,6 +461,10 @@ W32API_FN HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWOR
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }
+    // Loading a control library registers its window classes, as the library's entry does.
+    if (strcasecmp(kDlls[nBuiltin].pszName, "riched32.dll") == 0) re::RegisterClasses(true);
+    else if (strcasecmp(kDlls[nBuiltin].pszName, "riched20.dll") == 0) re::RegisterClasses(false);
+    else if (strcasecmp(kDlls[nBuiltin].pszName, "comctl32.dll") == 0) cc::RegisterClasses();
     return BuiltinHandle(nBuiltin);
   }
   MappedPath m;

@@ -1,6 +1,5 @@
 // What the simulated Windows reports about itself: version, processor, names, folders and the
 // screen, all from the machine's profile.
-#include <commctrl.h>
 
 #include "environ.h"
 #include "errors.h"
@@ -140,48 +139,3 @@ W32API_FN DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
   return CopyFolder(strTemp, lpBuffer, nBufferLength);
 }
 
-W32API_FN int WINAPI GetSystemMetrics(int nIndex) {
-  const W32Profile &p = CurrentProfile();
-  const int cx = p.nScreenWidth, cy = p.nScreenHeight;
-  const int kTaskbar = 30, kCaption = 19, kFrame = 4;
-  bool bMultiMonitorAware = !(IsWin9x(p) && p.dwMinorVersion == 0) && p.dwMajorVersion >= (IsWin9x(p) ? 4u : 5u);
-  switch (nIndex) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return cx;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return cy;
-    case SM_CYFULLSCREEN: return cy - kTaskbar - kCaption;
-    case SM_CXMAXIMIZED: return cx + 2 * kFrame;
-    case SM_CYMAXIMIZED: return cy - kTaskbar + 2 * kFrame;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return kCaption;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return kFrame;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXMIN: case SM_CXMINTRACK: return 112;
-    case SM_CYMIN: case SM_CYMINTRACK: return 27;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CXSMSIZE: case SM_CYSMSIZE: return 12;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
-    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: return 1;
-    case SM_CMOUSEBUTTONS: return 3;
-    case SM_NETWORK: return 1;
-    case SM_DBCSENABLED:
-      return p.nAnsiCodePage == 932 || p.nAnsiCodePage == 936 || p.nAnsiCodePage == 949 || p.nAnsiCodePage == 950;
-    case SM_CMONITORS: case SM_SAMEDISPLAYFORMAT: return bMultiMonitorAware ? 1 : 0;
-    default: return 0;
-  }
-}
-
-W32API_FN void WINAPI InitCommonControls(void) {}
-
-W32API_FN BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX *picce) {
-  return picce && picce->dwSize == sizeof *picce ? TRUE : FALSE;
-}

@@ -8,6 +8,7 @@
 // Process handles see the child's exit with waitpid; the exit code comes from the child's
 // record when it wrote one (ExitProcess does), else from its host exit status.
 #include "process.h"
+#include "activity.h"
 #include "codepage.h"
 #include "environ.h"
 #include "errors.h"
@@ -324,6 +325,7 @@ void ForgetThread(const std::shared_ptr<ThreadObject> &p) {
 
 void *ThreadMain(void *pArg) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart *>(pArg));
+  activity::Enlist();
   t_thread.p = start->pObject;
   {
     std::lock_guard<std::mutex> lock(g_threadsLock);
@@ -1020,6 +1022,7 @@ W32API_FN HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  activity::Enlist();  // a thread that makes threads takes part in the work (UI driver)
   auto pObject = std::make_shared<ThreadObject>();
   bool bSuspended = (dwCreationFlags & CREATE_SUSPENDED) != 0;
   pObject->SetSuspended(bSuspended ? 1 : 0);

@@ -10,6 +10,7 @@
 #include <winnls.h>
 
 #include "codepage.h"
+#include "resources.h"
 #include "module.h"
 
 #include <dlfcn.h>
@@ -240,6 +241,25 @@ bool FindString(HINSTANCE hInstance, UINT uID, const char16_t *&pText, int &nLen
 }
 
 }  // namespace
+
+bool ResourceAt(const void *pAddress, ResourceIdentity *pOut) {
+  const BYTE *p = static_cast<const BYTE *>(pAddress);
+  ResourceTable &table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  for (const auto &image : table.images) {
+    for (const ResEntry *pEntry : image.second) {
+      if (p < pEntry->pData || p >= pEntry->pData + pEntry->cbData) continue;
+      pOut->hModule = (HMODULE)image.first;
+      pOut->wType = pEntry->type.str.empty() ? pEntry->type.wId : 0;
+      pOut->wName = pEntry->name.str.empty() ? pEntry->name.wId : 0;
+      pOut->wLanguage = pEntry->wLanguage;
+      pOut->cbData = DWORD(pEntry->cbData - (p - pEntry->pData));
+      pOut->pData = pEntry->pData;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace w32
 

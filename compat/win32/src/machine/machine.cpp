@@ -318,6 +318,19 @@ void CopySystemPrograms(const std::string &strMachine, const W32Profile &p) {
   }
 }
 
+// The files of the system folder that a fresh Windows NT has and that programs edit or add to:
+// the drivers folder and the DOS configuration of 16-bit programs ("config.nt").
+void MakeNtSystemFiles(const std::string &strMachine, const W32Profile &p) {
+  if (p.dwPlatformId != 2 || !p.szSystemDir[0]) return;
+  MakeWindowsFolder(strMachine, (std::string(p.szSystemDir) + "\\drivers").c_str());
+  std::string strConfig = MakeWindowsFolder(strMachine, p.szSystemDir) + "/config.nt";
+  if (FILE *f = fopen(strConfig.c_str(), "wb")) {
+    fputs("REM Windows MS-DOS Startup File\r\n\r\ndos=high, umb\r\ndevice=%SystemRoot%\\system32\\himem.sys\r\n"
+          "files=40\r\n", f);
+    fclose(f);
+  }
+}
+
 // Writes the profile and the drive of a new machine.  The profile file is written under a
 // temporary name and renamed, so a reader never sees half of it.
 bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
@@ -329,6 +342,7 @@ bool WriteMachine(const std::string &strFolder, const W32Profile &p) {
     MakeWindowsFolder(strFolder, p.szProfilesDir);
     MakeWindowsFolder(strFolder, (std::string(p.szProfilesDir) + "\\" + p.szUserName).c_str());
   }
+  MakeNtSystemFiles(strFolder, p);
   CopySystemPrograms(strFolder, p);
   // The system's own libraries, as files of that Windows version.
   std::string strSystem = MakeWindowsFolder(strFolder, p.szSystemDir);

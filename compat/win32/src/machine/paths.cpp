@@ -428,6 +428,9 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
 
   std::string strCur = DriveRoot(cDrive);
   struct stat st;
+  // Whether a link lies on the way; without one the path walked is its own canonical form
+  // (the machine's folder is canonical already), and no link resolution is needed.
+  bool bLinks = cDrive == 'Z' || lstat(strCur.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
   bool bCurIsDir = stat(strCur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (names.empty()) {
     pOut->exists = bCurIsDir;
@@ -453,7 +456,10 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
     // A link stands for what it points to, when that exists (one status call per name
     // otherwise: this runs for every name of every path).
     struct stat stTarget;
-    if (bFound && S_ISLNK(st.st_mode) && stat(strCur.c_str(), &stTarget) == 0) st = stTarget;
+    if (bFound && S_ISLNK(st.st_mode)) {
+      bLinks = true;
+      if (stat(strCur.c_str(), &stTarget) == 0) st = stTarget;
+    }
     if (bFound) {
       if (bLast) {
         pOut->exists = true;
@@ -466,10 +472,10 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
   }
   // The one canonical path.  It, and what a link at its end leads to, must stay where the drive
   // letter allows.
-  pOut->host = Canonical(strCur, pOut->exists);
+  pOut->host = bLinks ? Canonical(strCur, pOut->exists) : strCur;
   char cTargetDrive = cDrive;
   if (DWORD dwErr = CheckWalls(pOut->host, &cDrive)) return dwErr;
-  if (pOut->exists)
+  if (pOut->exists && bLinks)
     if (DWORD dwErr = CheckWalls(RealHostPath(pOut->host), &cTargetDrive)) return dwErr;
   pOut->drive = cDrive;
   return ERROR_SUCCESS;

@@ -1,14 +1,24 @@
-// Message boxes, headless: a box is answered at once, by the UI script ("msgbox" lines) or with
-// its default button, and every box is written to the UI transcript.  Nothing waits for a person.
+// Message boxes: a real box window (icon, text and buttons in the window system, so that it can
+// be seen as a PNG image and a test's handler can click it), answered at once: by the test's
+// handler, by the UI script ("msgbox" lines) or with its default button.  Every box is written to
+// the UI transcript.  Nothing waits for a person.
 #include <windows.h>
 #include <winnls.h>
 
+#include "kernel32/codepage.h"
+
 #include "uidriver.h"
+#include "driver.h"
+#include "draw.h"
+#include "dialog.h"
+
+#include <w32ui.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +120,123 @@ bool HasButton(const ButtonSet &set, int nAnswer) {
   return false;
 }
 
-int ShowMessageBox(const char *pszText, const char *pszCaption, UINT uType) {
+const char *IconOf(UINT uType) {
+  switch (uType & MB_ICONMASK) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return nullptr;
+  }
+}
+
+const char *ButtonText(int id) {
+  switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
+    case IDTRYAGAIN: return "&Try Again";
+    case IDCONTINUE: return "&Continue";
+    case IDHELP: return "Help";
+    default: return "";
+  }
+}
+
+INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    if (LOWORD(wParam) != IDHELP) EndDialog(hwnd, LOWORD(wParam));
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+// The box's window, laid out as Windows lays out a message box: the icon at the left, the text
+// beside it, the buttons centred below.
+HWND MakeBox(HWND hOwner, const char *pszText, const char *pszCaption, UINT uType, const ButtonSet &set, int nDefault) {
+  NONCLIENTMETRICSA ncm{};
+  ncm.cbSize = sizeof ncm;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  HFONT hFont = CreateFontIndirectA(&ncm.lfMessageFont);
+  std::u16string text = CodePageToWide(pszText ? pszText : "", -1, CP_ACP);
+  HDC hdc = GetDC(nullptr);
+  HGDIOBJ hOld = SelectObject(hdc, hFont);
+  RECT rcText{0, 0, 400, 0};
+  ws::DrawTextWide(hdc, text, &rcText, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(hdc, hOld);
+  ReleaseDC(nullptr, hdc);
+  const char *pszIcon = IconOf(uType);
+  bool bHelp = (uType & MB_HELP) != 0;
+  int nButtons = set.nButtons + (bHelp ? 1 : 0);
+  int xText = pszIcon ? 10 + 32 + 12 : 14, yText = 10;
+  int cyTop = std::max(pszIcon ? 32 : 0, int(rcText.bottom)) + 20;
+  int cxButtons = nButtons * 75 + (nButtons - 1) * 6;
+  int cx = std::max(xText + int(rcText.right) + 14, cxButtons + 24);
+  int cy = cyTop + 23 + 12;
+  RECT rc{0, 0, cx, cy};
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  AdjustWindowRectEx(&rc, style, FALSE, WS_EX_DLGMODALFRAME);
+  ws::CreateParams p;
+  p.dwExStyle = WS_EX_DLGMODALFRAME | ((uType & MB_TOPMOST) ? WS_EX_TOPMOST : 0);
+  p.pszClass = "#32770";
+  p.text = CodePageToWide(pszCaption ? pszCaption : "Error", -1, CP_ACP);
+  p.dwStyle = style;
+  p.cx = rc.right - rc.left;
+  p.cy = rc.bottom - rc.top;
+  p.x = (GetSystemMetrics(SM_CXSCREEN) - p.cx) / 2;
+  p.y = (GetSystemMetrics(SM_CYSCREEN) - p.cy) / 2;
+  p.hParent = hOwner;
+  p.bDialog = true;
+  p.dlgProc = BoxProc;
+  HWND hBox = ws::CreateWindowInternal(p);
+  if (!hBox) {
+    DeleteObject(hFont);
+    return nullptr;
+  }
+  {
+    ws::Guard g;
+    if (ws::Window *w = ws::FindQuiet(hBox)) {
+      w->pDialog->hFont = hFont;
+      w->pDialog->bOwnFont = true;
+      w->pDialog->bModal = true;
+    }
+  }
+  if (pszIcon) {
+    HWND hIcon = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, hBox, (HMENU)20,
+                                 nullptr, nullptr);
+    SendMessageA(hIcon, STM_SETICON, (WPARAM)LoadIconA(nullptr, pszIcon), 0);
+  }
+  HWND hText = CreateWindowExA(0, "Static", pszText ? pszText : "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                               xText, yText + (pszIcon && rcText.bottom < 32 ? (32 - int(rcText.bottom)) / 2 : 0),
+                               int(rcText.right) + 2, int(rcText.bottom) + 2, hBox, (HMENU)0xFFFF, nullptr, nullptr);
+  SendMessageA(hText, WM_SETFONT, (WPARAM)hFont, FALSE);
+  int x = (cx - cxButtons) / 2;
+  for (int i = 0; i < nButtons; ++i) {
+    int id = i < set.nButtons ? set.ids[i] : IDHELP;
+    DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == nDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND hButton = CreateWindowExA(0, "Button", ButtonText(id), dwStyle, x, cyTop, 75, 23, hBox, (HMENU)(UINT_PTR)id,
+                                   nullptr, nullptr);
+    SendMessageA(hButton, WM_SETFONT, (WPARAM)hFont, FALSE);
+    x += 75 + 6;
+  }
+  ShowWindow(hBox, SW_SHOWNORMAL);
+  if (HWND hDefault = GetDlgItem(hBox, nDefault < set.nButtons ? set.ids[nDefault] : set.ids[0])) SetFocus(hDefault);
+  return hBox;
+}
+
+// The test's handler gets the box first; its answer is the button it clicked.
+int HandlerAnswer(HWND hBox, const char *pszCaption) {
+  W32UiWindow info{hBox, 0, 0, TRUE, 1, pszCaption, "#32770"};
+  if (!driver::CallHandler(&info)) return 0;
+  ws::Guard g;
+  ws::Window *w = ws::FindQuiet(hBox);
+  return w && w->pDialog && w->pDialog->bEnded ? int(w->pDialog->nResult) : 0;
+}
+
+int ShowMessageBox(HWND hOwner, const char *pszText, const char *pszCaption, UINT uType) {
   std::string strText = ui::FromAnsi(pszText);
   std::string strCaption = pszCaption ? ui::FromAnsi(pszCaption) : std::string("Error");
   UINT uButtons = uType & MB_TYPEMASK;
@@ -125,15 +251,31 @@ int ShowMessageBox(const char *pszText, const char *pszCaption, UINT uType) {
   }
   const ButtonSet &set = kButtonSets[uButtons];
   int nAnswer = DefaultAnswer(set, uType);
-  // A line answers a box that has its button; "default" takes the default button.
-  std::optional<ui::ScriptLine> line = ui::TakeScriptLine("msgbox", [&](const ui::ScriptLine &candidate) {
-    if (candidate.words.size() != 1 || !ui::MatchesTexts(candidate, {&strCaption, &strText})) return false;
-    if (strcasecmp(candidate.words[0].c_str(), "default") == 0) return true;
-    return HasButton(set, ParseAnswer(candidate.words[0]));
-  });
-  if (line && strcasecmp(line->words[0].c_str(), "default") != 0) nAnswer = ParseAnswer(line->words[0]);
+  int nDefault = int((uType & MB_DEFMASK) >> 8);
+  if (nDefault >= set.nButtons) nDefault = 0;
+  if (hOwner && !IsWindow(hOwner)) hOwner = nullptr;
+  bool bDisabledOwner = hOwner && EnableWindow(hOwner, FALSE) == FALSE;
+  HWND hBox = MakeBox(hOwner, pszText, pszCaption, uType, set, nDefault);
+  if (hBox) driver::WriteInitialPng(hBox, "msgbox");
+  std::string strBy;
+  int nHandler = hBox ? HandlerAnswer(hBox, strCaption.c_str()) : 0;
+  if (nHandler) {
+    nAnswer = nHandler;
+    strBy = "handler";
+  } else {
+    // A line answers a box that has its button; "default" takes the default button.
+    std::optional<ui::ScriptLine> line = ui::TakeScriptLine("msgbox", [&](const ui::ScriptLine &candidate) {
+      if (candidate.words.size() != 1 || !ui::MatchesTexts(candidate, {&strCaption, &strText})) return false;
+      if (strcasecmp(candidate.words[0].c_str(), "default") == 0) return true;
+      return HasButton(set, ParseAnswer(candidate.words[0]));
+    });
+    if (line && strcasecmp(line->words[0].c_str(), "default") != 0) nAnswer = ParseAnswer(line->words[0]);
+    strBy = ui::AnswerSource(line);
+  }
+  if (hBox && IsWindow(hBox)) DestroyWindow(hBox);
+  if (bDisabledOwner && IsWindow(hOwner)) EnableWindow(hOwner, TRUE);
   fields.push_back({"answer", AnswerName(nAnswer)});
-  fields.push_back({"by", ui::AnswerSource(line)});
+  fields.push_back({"by", strBy});
   ui::WriteTranscript("msgbox", fields);
   return nAnswer;
 }
@@ -158,11 +300,11 @@ std::string IndirectText(HINSTANCE hInstance, LPCSTR psz) {
 using namespace w32;
 
 W32API_FN int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
-  return ShowMessageBox(lpText, lpCaption, uType);
+  return ShowMessageBox(hWnd, lpText, lpCaption, uType);
 }
 
 W32API_FN int WINAPI MessageBoxExA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD wLanguageId) {
-  return ShowMessageBox(lpText, lpCaption, uType);
+  return ShowMessageBox(hWnd, lpText, lpCaption, uType);
 }
 
 W32API_FN int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA *lpMsgBoxParams) {
@@ -173,5 +315,6 @@ W32API_FN int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA *lpMsgBoxParams) {
   std::string strText = IndirectText(lpMsgBoxParams->hInstance, lpMsgBoxParams->lpszText);
   bool bCaption = lpMsgBoxParams->lpszCaption != nullptr;
   std::string strCaption = bCaption ? IndirectText(lpMsgBoxParams->hInstance, lpMsgBoxParams->lpszCaption) : "";
-  return ShowMessageBox(strText.c_str(), bCaption ? strCaption.c_str() : nullptr, lpMsgBoxParams->dwStyle);
+  return ShowMessageBox(lpMsgBoxParams->hwndOwner, strText.c_str(), bCaption ? strCaption.c_str() : nullptr,
+                        lpMsgBoxParams->dwStyle);
 }

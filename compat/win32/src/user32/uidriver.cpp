@@ -1,6 +1,8 @@
 // The UI script and the UI transcript (see uidriver.h).
 #include "uidriver.h"
 
+#include "kernel32/codepage.h"
+
 #include <w32layer.h>
 #include <winnls.h>
 
@@ -133,17 +135,26 @@ bool ParseScriptLine(const std::string &strText, ScriptLine &line) {
   bool bFirst = true;
   while (skipBlanks(), i < strText.size()) {
     bool bQuoted = strText[i] == '"';
+    size_t nTokenStart = i;
     std::string tok = ReadToken(strText, i, false);
-    if (!bQuoted && i < strText.size() && strText[i] == '=') {
+    // A dialog line's actions may hold "key=value" words of their own: its options end at its
+    // first word.
+    if (!bQuoted && i < strText.size() && strText[i] == '=' && (line.words.empty() || line.strKind != "dialog")) {
       ++i;
       line.options.emplace_back(Lower(tok), ReadToken(strText, i, true));
     } else if (bFirst) {
       line.strKind = Lower(tok);
     } else {
+      if (line.words.empty()) line.strRest = strText.substr(nTokenStart);
+      if (!bQuoted && i < strText.size() && strText[i] == '=') {  // "key=value" of an action
+        ++i;
+        tok += '=' + ReadToken(strText, i, true);
+      }
       line.words.push_back(tok);
     }
     bFirst = false;
   }
+  while (!line.strRest.empty() && (line.strRest.back() == '\r' || line.strRest.back() == ' ')) line.strRest.pop_back();
   return !line.strKind.empty();
 }
 
@@ -151,6 +162,13 @@ std::string ScriptPath() {
   const char *psz = getenv("W32_UI_SCRIPT");
   if (psz) return psz;
   return MachineUiFile("script.txt");
+}
+
+std::string ScriptStamp() {
+  std::string strPath = ScriptPath();
+  struct stat st;
+  if (strPath.empty() || stat(strPath.c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_size) + "/" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::string TranscriptPath() {
@@ -228,6 +246,17 @@ std::string EscapeText(const std::string &str) {
   return out;
 }
 
+std::string Utf8(const std::u16string &text) { return WideToCodePage(text.data(), ptrdiff_t(text.size()), CP_UTF8); }
+
+std::string WithoutMnemonics(const std::u16string &text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return Utf8(out);
+}
+
 std::string FromAnsi(const char *pszAnsi) {
   if (!pszAnsi || !*pszAnsi) return std::string();
   int cch = MultiByteToWideChar(CP_ACP, 0, pszAnsi, -1, nullptr, 0);
@@ -246,14 +275,21 @@ std::string AnswerSource(const std::optional<ScriptLine> &line) {
 }
 
 void WriteTranscript(const std::string &strKind, const std::vector<Field> &fields) {
+  std::string strFields;
+  for (const Field &field : fields) {
+    if (!strFields.empty()) strFields += ' ';
+    strFields += field.strKey + '=';
+    strFields += field.bText ? '"' + EscapeText(field.strValue) + '"' : field.strValue;
+  }
+  WriteTranscriptLine(strKind, strFields);
+}
+
+void WriteTranscriptLine(const std::string &strKind, const std::string &strFields) {
   std::string strPath = TranscriptPath();
   if (!getenv("W32_UI_TRANSCRIPT") || !*getenv("W32_UI_TRANSCRIPT"))
     mkdir(strPath.substr(0, strPath.rfind('/')).c_str(), 0755);
   std::string strLine = strKind + " pid=" + std::to_string(getpid());
-  for (const Field &field : fields) {
-    strLine += ' ' + field.strKey + '=';
-    strLine += field.bText ? '"' + EscapeText(field.strValue) + '"' : field.strValue;
-  }
+  if (!strFields.empty()) strLine += ' ' + strFields;
   strLine += '\n';
   LockedFile file(strPath, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX);
   if (file.fd >= 0) WriteAll(file.fd, strLine.data(), strLine.size(), -1);

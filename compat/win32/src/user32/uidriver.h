@@ -20,6 +20,7 @@ struct ScriptLine {
   std::string strKind;
   std::vector<std::pair<std::string, std::string>> options;  // in order; keys in lower case
   std::vector<std::string> words;
+  std::string strRest;  // the line's text from its first word on, as written
 
   // The value of an option; nullptr when the line lacks it.
   const std::string *Option(const std::string &strKey) const;
@@ -30,6 +31,9 @@ bool ParseScriptLine(const std::string &strText, ScriptLine &line);
 
 // The script in use: W32_UI_SCRIPT (none when it is set empty), else <machine>/ui/script.txt.
 std::string ScriptPath();
+// What identifies the script's present content (its size and change time; empty when there is
+// no script), to know when a line may have come that fits.
+std::string ScriptStamp();
 // The transcript: W32_UI_TRANSCRIPT, else <machine>/ui/transcript.txt.
 std::string TranscriptPath();
 
@@ -51,6 +55,8 @@ struct Field {
 
 // Appends "<kind> pid=<pid> key=value ..." as one line to the transcript.
 void WriteTranscript(const std::string &strKind, const std::vector<Field> &fields);
+// The same with the fields already written out ("key=value ...").
+void WriteTranscriptLine(const std::string &strKind, const std::string &strFields);
 
 // A text as a transcript shows it: backslash, quote, CR, LF and tab as \\ \" \r \n \t, other
 // control characters as \xHH.
@@ -59,6 +65,11 @@ std::string EscapeText(const std::string &str);
 // A text of the machine's ANSI code page in UTF-8, the encoding of the script and the
 // transcript; NULL gives "".
 std::string FromAnsi(const char *pszAnsi);
+
+// A UTF-16 text in UTF-8; and as a person reads a control's or menu item's text, without the
+// underline marks ("&Next" is "Next", "&&" is "&").
+std::string Utf8(const std::u16string &text);
+std::string WithoutMnemonics(const std::u16string &text);
 
 // How a transcript names the source of an answer: "script:<line>" or "default".
 std::string AnswerSource(const std::optional<ScriptLine> &line);

@@ -149,6 +149,16 @@ std::vector<uint8_t> BuildVersionResource(const Version &v) {
   return out;
 }
 
+std::vector<uint8_t> VersionTrailer(const Version &version) {
+  std::vector<uint8_t> out = BuildVersionResource(version);
+  if (out.empty()) return out;
+  uint8_t length[4];
+  Put32(length, uint32_t(out.size()));
+  out.insert(out.end(), length, length + 4);
+  out.insert(out.end(), kTrailerMagic, kTrailerMagic + sizeof kTrailerMagic);
+  return out;
+}
+
 bool Stamp(uint8_t *pImage, uint32_t cbImage, const Version &version) {
   std::vector<uint8_t> resource = BuildVersionResource(version);
   const uint32_t dwDataOffset = 0x58;  // behind the three directories and the data entry

@@ -29,6 +29,14 @@ constexpr uint32_t kHeaderSize = 0x1000;
 // language 0x0409 and code page 1200, and the translation) as it lies in an image.
 std::vector<uint8_t> BuildVersionResource(const Version &version);
 
+// A program that is no Windows image (one built for the layer) carries its version resource
+// after its end: the resource, its length (32 bits, little-endian) and these bytes.
+constexpr char kTrailerMagic[8] = {'W', '3', '2', 'V', 'E', 'R', 'S', 'N'};
+
+// The bytes to append to such a program so that a reader of version information finds this
+// version; empty when the texts do not fit a resource.
+std::vector<uint8_t> VersionTrailer(const Version &version);
+
 // Writes the headers of a 32-bit image into the first kHeaderSize bytes of pImage.  False when
 // the buffer is shorter than that or the resource does not fit.
 bool Stamp(uint8_t *pImage, uint32_t cbImage, const Version &version);

@@ -19,6 +19,7 @@
 #include "kernel32/errors.h"
 #include "kernel32/files.h"
 #include "machine/share.h"
+#include "version/peimage.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -141,6 +142,23 @@ private:
   std::vector<Section> m_sections;
 };
 
+// The version resource after the end of a program that is no Windows image (peimage.h).
+bool ReadVersionTrailer(int fd, std::vector<BYTE> *pData) {
+  off_t nSize = lseek(fd, 0, SEEK_END);
+  BYTE tail[4 + sizeof peimage::kTrailerMagic];
+  if (nSize < off_t(sizeof tail) || !ReadAt(fd, nSize - off_t(sizeof tail), tail, sizeof tail) ||
+      memcmp(tail + 4, peimage::kTrailerMagic, sizeof peimage::kTrailerMagic) != 0)
+    return false;
+  DWORD cbResource = Get32(tail);
+  if (cbResource < 6 || cbResource > kMaxResource || off_t(cbResource + sizeof tail) > nSize) return false;
+  pData->resize(cbResource);
+  if (!ReadAt(fd, nSize - off_t(sizeof tail) - off_t(cbResource), pData->data(), cbResource)) return false;
+  DWORD dwRoot = Get16(pData->data());
+  if (dwRoot < 6 || dwRoot > cbResource) return false;
+  pData->resize(dwRoot);
+  return true;
+}
+
 DWORD ReadVersionResource(const char *pszPath, std::vector<BYTE> *pData) {
   if (!pszPath) return ERROR_INVALID_PARAMETER;
   OpenRequest req;
@@ -153,6 +171,7 @@ DWORD ReadVersionResource(const char *pszPath, std::vector<BYTE> *pData) {
   ImageReader image(fd);
   dw = image.Open();
   if (dw == ERROR_SUCCESS) dw = image.ReadVersion(pData);
+  else if (dw == ERROR_BAD_EXE_FORMAT && ReadVersionTrailer(fd, pData)) dw = ERROR_SUCCESS;
   close(fd);
   ReleaseShare(nToken);
   return dw;
