@@ -70,10 +70,13 @@ LONG SwitchOf(const ClientInfo &c) {
 }
 
 // The two events of a folder-watched client ("qtx.imguard.<word>.notification.event", the stop
-// event, and "qtx.imguard.<word>.change.event", the folder moved).
+// event, and "qtx.imguard.<word>.change.event", the folder moved).  Each process has its own,
+// named with its process id: two processes of one client (a second instance, another user's
+// session) would otherwise take each other's stop and folder signals, so that one monitor ended
+// at the other's exit and the other never followed its folder.
 HANDLE ClientEvent(const ClientInfo &c, const char *pszWhat) {
   char szName[128], szFull[MAX_PATH];
-  wsprintfA(szName, "qtx.imguard.%s.%s.event", c.pszWord, pszWhat);
+  wsprintfA(szName, "qtx.imguard.%s.%s.event.%lu", c.pszWord, pszWhat, GetCurrentProcessId());
   ObjectName(szName, szFull);
   return CreateEventA(nullptr, FALSE, FALSE, szFull);
 }

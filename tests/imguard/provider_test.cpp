@@ -1,7 +1,5 @@
 // The provider at work: the hook reaching the clients, their recognition, the folder monitors,
 // the messengers' options, ICQ's files, the exports' kinds and the shared places.
-#ifdef IMGUARD_HAS_WINDOWS
-
 #include "provider_fixture.h"
 
 #include <sys/stat.h>
@@ -66,8 +64,9 @@ TEST_P(RecognitionTest, TheFirstWindowStartsTheClientsMechanism) {
   ASSERT_TRUE(WaitForJournal(std::string("scanner-load ") + c.pszModule + " " + kProduct + "Ekdm4h.dll")) << Log();
   EXPECT_TRUE(WaitForJournal(std::string("resource-load ") + c.pszModule + " " + c.pszResource)) << Log();
   if (c.pszWord) {
-    EXPECT_TRUE(EventExists(std::string("qtx.imguard.") + c.pszWord + ".notification.event"));
-    EXPECT_TRUE(EventExists(std::string("qtx.imguard.") + c.pszWord + ".change.event"));
+    std::string strPid = client.Send("pid").substr(3);
+    EXPECT_TRUE(EventExists(std::string("qtx.imguard.") + c.pszWord + ".notification.event." + strPid));
+    EXPECT_TRUE(EventExists(std::string("qtx.imguard.") + c.pszWord + ".change.event." + strPid));
   }
   // Later windows start nothing more.
   ASSERT_EQ(client.Send("window"), "ok");
@@ -181,6 +180,20 @@ TEST_F(MonitorTest, AFileDroppedDuringAScanIsScanned) {
   WriteHost(DriveC("/Downloads/second.zip"), "2");
   EXPECT_TRUE(WaitFor([&] { return Scans("C:\\Downloads\\second.zip") > 0; }, 8000)) << Log();
   EXPECT_EQ(Scans("C:\\Downloads\\first.zip"), 1u);
+}
+
+// Two processes of one client each keep their own monitor: the end of one leaves the other
+// watching.
+TEST_F(MonitorTest, AnotherInstancesEndLeavesTheMonitorWatching) {
+  StartKazaa("C:\\Downloads");
+  ASSERT_TRUE(WaitForMonitor(DriveC("/Downloads"), "C:\\Downloads"));
+  ::Standin second;
+  ASSERT_TRUE(second.Start(DriveC("/Program Files/Kazaa/KAZAA.EXE")));
+  ASSERT_EQ(second.Send("window"), "ok");
+  ASSERT_TRUE(WaitForJournal("scanner-load KAZAA.EXE", 2));
+  ASSERT_EQ(second.Send("exit 0"), "ok");
+  ASSERT_EQ(second.Wait(), 0);
+  EXPECT_TRUE(DropUntilScanned(DriveC("/Downloads"), "C:\\Downloads", "after", 5)) << Log();
 }
 
 // A download folder that does not exist when the client starts is watched once it is made.
@@ -376,5 +389,3 @@ TEST_F(ProviderRunTest, AnotherUserCannotChangeTheSharedPlaces) {
 }
 
 }  // namespace
-
-#endif

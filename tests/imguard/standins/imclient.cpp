@@ -123,6 +123,8 @@ bool Handle(const std::string &strLine, int *pnExit) {
     standin::Answer(Result(ReceiveIcqFile(standin::Words(strLine, 2)[1])));
   } else if (w[0] == "loaded" && w.size() >= 2) {
     standin::Answer(GetModuleHandleA(standin::Words(strLine, 2)[1].c_str()) ? "ok 1" : "ok 0");
+  } else if (w[0] == "pid") {
+    standin::Answer("ok " + std::to_string(GetCurrentProcessId()));
   } else if (w[0] == "exit") {
     *pnExit = w.size() > 1 ? atoi(w[1].c_str()) : 0;
     standin::Answer("ok");
