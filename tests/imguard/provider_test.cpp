@@ -237,37 +237,57 @@ TEST_F(MonitorTest, NothingIsScannedWhileTheSwitchIsOff) {
   EXPECT_EQ(Scans("C:\\Downloads\\off.exe"), 0u);
 }
 
-// Pause and terminate are kept apart: after Pause(1) and Terminate(2) the hook stays for kind 1,
-// whose clients work again when it resumes; Terminate(1) removes it.
-TEST_F(ProviderRunTest, PauseAndTerminateOfEachKind) {
+// Pause and terminate are kept apart: after a pause of one kind and the termination of the
+// other, the hook stays for the paused kind, whose clients work again when it resumes; its own
+// termination removes the hook.
+struct PauseCase {
+  int nPaused;
+  const char *pszFolder, *pszProgram;            // a client of the paused kind
+  const char *pszLaterFolder, *pszLaterProgram;  // another one, started after the end
+};
+const PauseCase kPauseCases[] = {
+    {1, "MSN Messenger", "MSNMSGR.EXE", "Messenger", "MSMSGS.EXE"},
+    {2, "Kazaa", "KAZAA.EXE", "iMesh", "IMESHCLIENT.EXE"},
+};
+
+class PauseTest : public ProviderRunTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, PauseOfOneKindAndTerminationOfTheOther) {
+  const PauseCase &c = GetParam();
+  const std::string strPaused = std::to_string(c.nPaused), strOther = std::to_string(3 - c.nPaused);
   ::Standin resident;
   StartResident(&resident);
   EXPECT_EQ(resident.Send(StartCommand(3)), "ok 87");
   StartProvider(&resident);
   // A second start keeps the first one's places.
-  EXPECT_EQ(resident.Send("start 2 C:\\Other\\ C:\\Other\\x.exe C:\\Other\\"), "ok 0");
-  EXPECT_EQ(resident.Send("pause 1"), "ok 0");
-  EXPECT_EQ(resident.Send("terminate 2"), "ok 0");
-  ::Standin msn;
-  ASSERT_TRUE(msn.Start(InstallClient("Program Files/MSN Messenger", "MSNMSGR.EXE")));
-  ASSERT_EQ(msn.Send("folder C:\\Received"), "ok");
-  ASSERT_EQ(msn.Send("window"), "ok");
-  ASSERT_TRUE(WaitForJournal(std::string("scanner-load MSNMSGR.EXE ") + kProduct + "Ekdm4h.dll")) << Log();
+  EXPECT_EQ(resident.Send("start " + strOther + " C:\\Other\\ C:\\Other\\x.exe C:\\Other\\"), "ok 0");
+  EXPECT_EQ(resident.Send("pause " + strPaused), "ok 0");
+  EXPECT_EQ(resident.Send("terminate " + strOther), "ok 0");
+  ::Standin client;
+  ASSERT_TRUE(client.Start(InstallClient(std::string("Program Files/") + c.pszFolder, c.pszProgram)));
+  ASSERT_EQ(client.Send("folder C:\\Received"), "ok");
+  ASSERT_EQ(client.Send("window"), "ok");
+  ASSERT_TRUE(WaitForJournal(std::string("scanner-load ") + c.pszProgram + " " + kProduct + "Ekdm4h.dll")) << Log();
   std::filesystem::create_directories(DriveC("/Received"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   WriteHost(DriveC("/Received/paused.exe"), "paused");
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   EXPECT_EQ(Scans("C:\\Received\\paused.exe"), 0u);
-  EXPECT_EQ(resident.Send("resume 1"), "ok 0");
+  EXPECT_EQ(resident.Send("resume " + strPaused), "ok 0");
   EXPECT_TRUE(WaitForMonitor(DriveC("/Received"), "C:\\Received"));
-  EXPECT_EQ(resident.Send("terminate 1"), "ok 0");
+  EXPECT_EQ(resident.Send("terminate " + strPaused), "ok 0");
   ::Standin later;
-  ASSERT_TRUE(later.Start(InstallClient("Program Files/Messenger", "MSMSGS.EXE")));
+  ASSERT_TRUE(later.Start(InstallClient(std::string("Program Files/") + c.pszLaterFolder, c.pszLaterProgram)));
   ASSERT_EQ(later.Send("window"), "ok");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(later.Send("loaded imguard.dll"), "ok 0");
-  EXPECT_TRUE(JournalLines("scanner-load MSMSGS.EXE").empty());
+  EXPECT_TRUE(JournalLines(std::string("scanner-load ") + c.pszLaterProgram).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PauseTest, ::testing::ValuesIn(kPauseCases),
+                         [](const ::testing::TestParamInfo<PauseCase> &info) {
+                           return "Paused" + std::to_string(info.param.nPaused);
+                         });
 
 // Yahoo, AIM and Trillian get the product's checker at the first tick, lose it at a tick while
 // the messenger kind is paused, and have their users' own values back when they end.
