@@ -6,7 +6,9 @@
 // the first transfer), a listing that fails or a notification that cannot be set are logged once
 // and tried again every second, and the files that are in the folder when it comes back are
 // scanned.  After each scan the notification is re-armed and the folder listed again, because a
-// change during the scan completed the request that the re-arm drops.
+// change during the scan completed the request that the re-arm drops.  A folder that never goes
+// quiet (a client writing its partial downloads into it) is listed after two seconds all the
+// same; its files that are still being written then wait for a later listing.
 #include "monitor.h"
 #include "client.h"
 #include "config.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 constexpr DWORD kQuietMs = 200;
 constexpr DWORD kRetryMs = 1000;
+constexpr DWORD kBusyMs = 2000;  // the longest wait for a quiet folder
 
 // The watched folder and its listing pattern, which the settings timer's folder check changes.
 CRITICAL_SECTION g_cs;
@@ -62,7 +65,7 @@ public:
   ~Monitor() { CloseNotification(); }
 
 private:
-  enum Outcome { kWatching, kStopped, kFailed };
+  enum Outcome { kWatching, kStopped, kFailed, kMoved };
 
   void CloseNotification() {
     if (m_hNotify != INVALID_HANDLE_VALUE) FindCloseChangeNotification(m_hNotify);
@@ -77,7 +80,10 @@ private:
   }
   Outcome Start(bool bAfterChange);
   Outcome Changed();
-  DWORD Scan(const FileList &newList);
+  bool ScanChanges(bool *pbAfterChange);
+  Outcome WaitForQuiet(bool *pbBusy);
+  Outcome SettledListing(bool bBusy, FileList *pList, std::vector<BYTE> *pSettled);
+  DWORD Scan(const FileList &newList, const std::vector<BYTE> &settled);
   void ScanFile(const std::string &strName);
 
   HANDLE m_hNotify = INVALID_HANDLE_VALUE;
@@ -121,30 +127,67 @@ Monitor::Outcome Monitor::Start(bool bAfterChange) {
   return kWatching;
 }
 
+// Waits until the folder has been quiet for 200 ms, or busy for two seconds (*pbBusy).  The
+// stop event ends the wait, and so does the client's folder moving.
+Monitor::Outcome Monitor::WaitForQuiet(bool *pbBusy) {
+  DWORD dwStart = GetTickCount();
+  *pbBusy = false;
+  for (;;) {
+    if (!FindNextChangeNotification(m_hNotify))
+      return Fail("ThreadNotification: FindNextChangeNotification failed: ", GetLastError());
+    HANDLE handles[3] = {m_hNotify, g_hStopEvent, g_hChangeEvent};
+    DWORD dw = WaitForMultipleObjects(3, handles, FALSE, kQuietMs);
+    if (dw == WAIT_TIMEOUT) return kWatching;
+    if (dw == WAIT_OBJECT_0 + 1) return kStopped;
+    if (dw == WAIT_OBJECT_0 + 2) return kMoved;
+    if (dw != WAIT_OBJECT_0) return Fail("ThreadNotification: WaitForSingleObject failed: ", DWORD(-1));
+    if (GetTickCount() - dwStart >= kBusyMs) {
+      *pbBusy = true;
+      return kWatching;
+    }
+  }
+}
+
+// The listing to scan.  One of a busy folder is taken twice, 200 ms apart: only the files that
+// stayed as they were count as settled (*pSettled, one flag per entry).
+Monitor::Outcome Monitor::SettledListing(bool bBusy, FileList *pList, std::vector<BYTE> *pSettled) {
+  if (DWORD dwError = FillFileList(m_szPattern, pList))
+    return Fail("ThreadNotification: FS notification arrived=> FillFileList failed: ", dwError);
+  pSettled->assign(pList->size(), 1);
+  if (!bBusy) return kWatching;
+  if (WaitForSingleObject(g_hStopEvent, kQuietMs) == WAIT_OBJECT_0) return kStopped;
+  FileList later;
+  if (DWORD dwError = FillFileList(m_szPattern, &later))
+    return Fail("ThreadNotification: FS notification arrived=> FillFileList failed: ", dwError);
+  CompareFileLists(*pList, later, pSettled);
+  for (BYTE &b : *pSettled) b = !b;
+  pList->swap(later);
+  return kWatching;
+}
+
 // The folder changed: once it is quiet, its new and changed files are scanned, until a listing
 // after the re-arm shows nothing new.
 Monitor::Outcome Monitor::Changed() {
   for (;;) {
-    DWORD dw;
-    do {
-      if (!FindNextChangeNotification(m_hNotify))
-        return Fail("ThreadNotification: FindNextChangeNotification failed: ", GetLastError());
-      HANDLE handles[2] = {m_hNotify, g_hStopEvent};
-      dw = WaitForMultipleObjects(2, handles, FALSE, kQuietMs);
-      if (dw == WAIT_OBJECT_0 + 1) return kStopped;
-    } while (dw == WAIT_OBJECT_0);
-    if (dw != WAIT_TIMEOUT) return Fail("ThreadNotification: WaitForSingleObject failed: ", DWORD(-1));
-
+    bool bBusy = false;
+    Outcome o = WaitForQuiet(&bBusy);
+    if (o != kWatching) return o;
     FileList newList;
-    if (DWORD dwError = FillFileList(m_szPattern, &newList))
-      return Fail("ThreadNotification: FS notification arrived=> FillFileList failed: ", dwError);
-    if (Scan(newList) != ERROR_SUCCESS) {
+    std::vector<BYTE> settled;
+    o = SettledListing(bBusy, &newList, &settled);
+    if (o != kWatching) return o;
+    if (Scan(newList, settled) != ERROR_SUCCESS) {
       if (!m_bFailing) WriteLogLine("ThreadNotification: Not enough memory to allocate map of index");
       m_bFailing = true;
       CloseNotification();
       return kFailed;
     }
-    if (DWORD dwError = ReplicateList(newList, &m_old))
+    // The files still being written stay out of the old listing, so that they count as new
+    // at the next one.
+    FileList kept;
+    for (size_t i = 0; i < newList.size(); ++i)
+      if (settled[i]) kept.push_back(newList[i]);
+    if (DWORD dwError = ReplicateList(kept, &m_old))
       return Fail("ThreadNotification: FS notification arrived=> ReplicateList failed: ", dwError);
     if (!FindNextChangeNotification(m_hNotify))
       return Fail("ThreadNotification: FindNextChangeNotification failed: ", GetLastError());
@@ -160,8 +203,9 @@ Monitor::Outcome Monitor::Changed() {
   }
 }
 
-// Hands each new or changed file to the scanner; 8 when there is no memory for the flags.
-DWORD Monitor::Scan(const FileList &newList) {
+// Hands each new or changed file that has settled to the scanner; 8 when there is no memory for
+// the flags.
+DWORD Monitor::Scan(const FileList &newList, const std::vector<BYTE> &settled) {
   std::vector<BYTE> flags;
   try {
     CompareFileLists(m_old, newList, &flags);
@@ -169,7 +213,7 @@ DWORD Monitor::Scan(const FileList &newList) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   for (size_t i = 0; i < newList.size(); ++i)
-    if (flags[i]) ScanFile(newList[i].strName);
+    if (flags[i] && settled[i]) ScanFile(newList[i].strName);
   return ERROR_SUCCESS;
 }
 
@@ -202,6 +246,16 @@ void Monitor::ScanFile(const std::string &strName) {
   pfnCheck(pfnProvider(), szPath, szPath, work);
 }
 
+// Scans what changed; false when the monitor is to stop.
+bool Monitor::ScanChanges(bool *pbAfterChange) {
+  Outcome o = Changed();
+  if (o == kMoved) {  // the client's folder setting moved meanwhile
+    CloseNotification();
+    *pbAfterChange = true;
+  }
+  return o != kStopped;
+}
+
 DWORD Monitor::Run() {
   bool bAfterChange = false;
   bool bScanAll = false;  // the folder was not watched for a while: what is in it is new
@@ -220,14 +274,14 @@ DWORD Monitor::Run() {
       if (bScanAll) {
         bScanAll = false;
         m_old.clear();
-        if (Changed() == kStopped) return ERROR_SUCCESS;
+        if (!ScanChanges(&bAfterChange)) return ERROR_SUCCESS;
         continue;
       }
     }
     HANDLE handles[3] = {m_hNotify, g_hStopEvent, g_hChangeEvent};
     DWORD dw = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
     if (dw == WAIT_OBJECT_0) {
-      if (Changed() == kStopped) return ERROR_SUCCESS;
+      if (!ScanChanges(&bAfterChange)) return ERROR_SUCCESS;
     } else if (dw == WAIT_OBJECT_0 + 1) {
       return ERROR_SUCCESS;
     } else if (dw == WAIT_OBJECT_0 + 2) {

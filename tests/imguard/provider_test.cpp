@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <fstream>
+
 namespace {
 
 struct ClientCase {
@@ -180,6 +183,38 @@ TEST_F(MonitorTest, AFileDroppedDuringAScanIsScanned) {
   WriteHost(DriveC("/Downloads/second.zip"), "2");
   EXPECT_TRUE(WaitFor([&] { return Scans("C:\\Downloads\\second.zip") > 0; }, 8000)) << Log();
   EXPECT_EQ(Scans("C:\\Downloads\\first.zip"), 1u);
+}
+
+// A folder that never goes quiet (a partial download written all the time) is listed all the
+// same: a finished file is scanned while the download goes on, a file still being written once
+// it has settled.
+TEST_F(MonitorTest, ABusyFolderIsScannedWhileItStaysBusy) {
+  StartKazaa("C:\\Downloads");
+  ASSERT_TRUE(WaitForMonitor(DriveC("/Downloads"), "C:\\Downloads"));
+  std::atomic<bool> bWriting{true};
+  std::thread writer([&] {
+    std::ofstream partial(DriveC("/Downloads/download1.dat"), std::ios::binary);
+    std::ofstream growing(DriveC("/Downloads/growing.bin"), std::ios::binary);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7); std::chrono::steady_clock::now() < end;) {
+      partial << "partial data" << std::flush;
+      growing << "growing data" << std::flush;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    bWriting = false;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WriteHost(DriveC("/Downloads/song.mp3"), "finished");
+  bool bScannedWhileBusy = WaitFor([&] { return Scans("C:\\Downloads\\song.mp3") > 0 || !bWriting; }, 8000) &&
+                           bWriting && Scans("C:\\Downloads\\song.mp3") > 0;
+  size_t nGrowingWhileBusy = Scans("C:\\Downloads\\growing.bin");
+  writer.join();
+  EXPECT_TRUE(bScannedWhileBusy) << Log();
+  EXPECT_EQ(nGrowingWhileBusy, 0u);
+  EXPECT_TRUE(WaitFor([&] { return Scans("C:\\Downloads\\growing.bin") > 0; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(Scans("C:\\Downloads\\growing.bin"), 1u);
+  EXPECT_EQ(Scans("C:\\Downloads\\song.mp3"), 1u);
+  EXPECT_EQ(Scans("C:\\Downloads\\download1.dat"), 0u);
 }
 
 // Two processes of one client each keep their own monitor: the end of one leaves the other
