@@ -348,11 +348,16 @@ TEST_F(ProviderRunTest, MessengersKeepTheProductsCheckerAndGetTheirOwnBack) {
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, kYahoo, "Check Virus"), 1u);
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, kAim, "NoVirusCheck"), 0u);
   EXPECT_NE(talk().find("Virus: Auto check=1"), std::string::npos);
-  // Paused: off at the next tick.
+  // Changed meanwhile, the checker is pointed at the product's again at the next tick; paused,
+  // the options are off then.
+  SetText(HKEY_CURRENT_USER, kYahoo, "Virus Checker", "C:\\Changed\\av.exe");
+  SetText(HKEY_CURRENT_USER, kAim, "VirusCheckerPath", "C:\\Changed\\av.exe");
   ASSERT_EQ(resident.Send("pause 1"), "ok 0");
   EXPECT_TRUE(WaitFor([&] { return GetDword(HKEY_CURRENT_USER, kYahoo, "Check Virus") == 0; }, 12000));
   EXPECT_TRUE(WaitFor([&] { return GetDword(HKEY_CURRENT_USER, kAim, "NoVirusCheck") == 1; }, 2000));
   EXPECT_TRUE(WaitFor([&] { return talk().find("Virus: Auto check=0") != std::string::npos; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return GetText(HKEY_CURRENT_USER, kYahoo, "Virus Checker") == kChecker; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return GetText(HKEY_CURRENT_USER, kAim, "VirusCheckerPath") == kChecker; }, 2000));
   // Ended: what the users had.
   for (::Standin *p : {&yahoo, &aim, &trillian}) {
     ASSERT_EQ(p->Send("exit 0"), "ok");
