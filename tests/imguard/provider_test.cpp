@@ -127,6 +127,62 @@ TEST_F(ProviderRunTest, OneBearShareIsWatchedAtATime) {
   EXPECT_TRUE(WaitForJournal("scanner-load BEARSHARE.EXE", 3));
 }
 
+// Empty or over-long places are refused (logged where the places already stored say), and the
+// stored ones stay.
+TEST_F(ProviderRunTest, HookProviderRefusesEmptyAndOverlongPlaces) {
+  ::Standin resident, kazaa;
+  StartResident(&resident);
+  StartProvider(&resident);
+  const std::string strLong(300, 'x');
+  EXPECT_EQ(resident.Send(std::string("hook \"\" \"") + kChecker + "\" C:\\Evil\\"), "ok 87");
+  EXPECT_EQ(resident.Send(std::string("hook C:\\Evil\\ \"\" C:\\Evil\\")), "ok 87");
+  EXPECT_EQ(resident.Send(std::string("hook C:\\Evil\\ \"") + kChecker + "\" \"\""), "ok 87");
+  EXPECT_EQ(resident.Send("hook C:\\" + strLong + " C:\\Evil\\x.exe C:\\Evil\\"), "ok 87");
+  EXPECT_EQ(resident.Send("hook C:\\Evil\\ C:\\Evil\\x.exe C:\\" + strLong + "\\"), "ok 87");
+  std::string strLog = Log();
+  size_t n = 0;
+  for (size_t i = strLog.find("HookProvider: incorrent parameters!"); i != std::string::npos;
+       i = strLog.find("HookProvider: incorrent parameters!", i + 1))
+    ++n;
+  EXPECT_EQ(n, 5u) << strLog;
+  ASSERT_TRUE(kazaa.Start(InstallClient("Program Files/Kazaa", "KAZAA.EXE")));
+  ASSERT_EQ(kazaa.Send("window"), "ok");
+  EXPECT_TRUE(WaitForJournal(std::string("scanner-load KAZAA.EXE ") + kProduct + "Ekdm4h.dll")) << Log();
+}
+
+// A scanner without its second function starts no mechanism; without the resource library the
+// monitor runs but scans nothing, and says so once.
+TEST_F(ProviderRunTest, MissingScannerPartsStartNothingOrScanNothing) {
+  const std::string strProduct = DriveC("/Program Files/Brenn Software/Tovak4/");
+  Copy(Standin("Ekdm4h-nocheckfile.dll"), strProduct + "Ekdm4h.dll");
+  ::Standin resident, kazaa, imesh;
+  StartResident(&resident);
+  StartProvider(&resident);
+  ASSERT_TRUE(kazaa.Start(InstallClient("Program Files/Kazaa", "KAZAA.EXE")));
+  ASSERT_EQ(kazaa.Send("window"), "ok");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("CreateConfigStructure: GetProcAddress for EkdmCheckFile failed: ") !=
+                                   std::string::npos; }, 5000)) << Log();
+  EXPECT_FALSE(EventExists("qtx.imguard.kazaa.notification.event." + kazaa.Send("pid").substr(3)));
+
+  Copy(Standin("Ekdm4h.dll"), strProduct + "Ekdm4h.dll");
+  std::filesystem::remove(strProduct + "HqResP2P.dll");
+  ASSERT_TRUE(imesh.Start(InstallClient("Program Files/iMesh", "IMESHCLIENT.EXE")));
+  ASSERT_EQ(imesh.Send("folder C:\\Shared"), "ok");
+  ASSERT_EQ(imesh.Send("window"), "ok");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("CreateConfigStructure: LoadLibrary for P2P failed: ") != std::string::npos; },
+                      5000)) << Log();
+  EXPECT_TRUE(EventExists("qtx.imguard.imesh.notification.event." + imesh.Send("pid").substr(3)));
+  std::filesystem::create_directories(DriveC("/Shared"));
+  WriteHost(DriveC("/Shared/one.exe"), "1");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("Bad pointers for scanning interface") != std::string::npos; }, 8000))
+      << Log();
+  WriteHost(DriveC("/Shared/two.exe"), "2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  std::string strLog = Log();
+  EXPECT_EQ(strLog.find("Bad pointers for scanning interface"), strLog.rfind("Bad pointers for scanning interface"));
+  EXPECT_TRUE(JournalLines("scan ").empty());
+}
+
 class MonitorTest : public ProviderRunTest {
 protected:
   void StartKazaa(const char *pszFolder, const std::vector<std::string> &environment = {}) {
