@@ -163,6 +163,8 @@ TEST_F(ProviderRunTest, MissingScannerPartsStartNothingOrScanNothing) {
   EXPECT_TRUE(WaitFor([&] { return Log().find("CreateConfigStructure: GetProcAddress for EkdmCheckFile failed: ") !=
                                    std::string::npos; }, 5000)) << Log();
   EXPECT_FALSE(EventExists("qtx.imguard.kazaa.notification.event." + kazaa.Send("pid").substr(3)));
+  ASSERT_EQ(kazaa.Send("exit 0"), "ok");
+  EXPECT_EQ(kazaa.Wait(), 0);  // the scanner is given back (its image is replaced next)
 
   Copy(Standin("Ekdm4h.dll"), strProduct + "Ekdm4h.dll");
   std::filesystem::remove(strProduct + "HqResP2P.dll");
@@ -181,6 +183,8 @@ TEST_F(ProviderRunTest, MissingScannerPartsStartNothingOrScanNothing) {
   std::string strLog = Log();
   EXPECT_EQ(strLog.find("Bad pointers for scanning interface"), strLog.rfind("Bad pointers for scanning interface"));
   EXPECT_TRUE(JournalLines("scan ").empty());
+  ASSERT_EQ(imesh.Send("exit 0"), "ok");
+  EXPECT_EQ(imesh.Wait(), 0);
 }
 
 class MonitorTest : public ProviderRunTest {
