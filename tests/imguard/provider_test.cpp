@@ -174,6 +174,9 @@ TEST_F(ProviderRunTest, MissingScannerPartsStartNothingOrScanNothing) {
   EXPECT_TRUE(WaitFor([&] { return Log().find("CreateConfigStructure: LoadLibrary for P2P failed: ") != std::string::npos; },
                       5000)) << Log();
   EXPECT_TRUE(EventExists("qtx.imguard.imesh.notification.event." + imesh.Send("pid").substr(3)));
+  // The folder is made once the monitor waits for it: the files in it then count as new.
+  ASSERT_TRUE(WaitFor([&] { return Log().find("FindFirstChangeNotification failed: C:\\Shared, ") != std::string::npos; },
+                      5000)) << Log();
   std::filesystem::create_directories(DriveC("/Shared"));
   WriteHost(DriveC("/Shared/one.exe"), "1");
   EXPECT_TRUE(WaitFor([&] { return Log().find("Bad pointers for scanning interface") != std::string::npos; }, 8000))
