@@ -224,6 +224,32 @@ TEST_F(InstlinkE2ETest, ALimitedUserUpdatesThroughTheUpdateService) {
   ExpectUpdated(strServer);
 }
 
+// The proxy settings that the modules write are the ones the setup program uses: its check
+// for updates goes through the test servers' proxy with the user and the password (stored
+// protected) that the library wrote; a wrong password the proxy refuses (tinyproxy with its
+// 401, an HTTP error to the setup program).
+TEST_F(InstlinkE2ETest, TheSetupProgramUsesTheProxyTheModulesSet) {
+  if (NetServers::Get().IsMissing("tinyproxy")) GTEST_SKIP() << "tinyproxy is not installed (scripts/setup.sh installs it)";
+  InstallServed("ilproxy");
+  const NetServers &servers = NetServers::Get();
+  const std::string strProxy = "2 127.0.0.1 " + std::to_string(servers.Port("PROXY_PORT")) + " " +
+                               servers.Value("PROXY_USER") + " ";
+  const struct {
+    std::string strPassword;
+    const char *pszStatus;
+  } kCases[] = {{"not" + servers.Value("PROXY_PASSWORD"), "0x20000006"}, {servers.Value("PROXY_PASSWORD"), "0x20000001"}};
+  for (const auto &c : kCases) {
+    ExpectSteps({{("SetProxy NULL " + strProxy + "\"" + c.strPassword + "\"").c_str(), 0, ""}});
+    InstlinkCall call = Call("GetProxy NULL");
+    EXPECT_EQ(call.Value("password"), c.strPassword) << call.strOutput;
+    char szStored[1024];
+    GetPrivateProfileStringA("Common", "NetPwd", "", szStored, sizeof szStored, (SetupFolder() + "\\setup.ini").c_str());
+    EXPECT_EQ(std::string(szStored).substr(0, 2), "p?");
+    call = Call("CheckUpdate NULL NULL");
+    EXPECT_EQ(call.Value("status"), c.pszStatus) << SetupLogTail();
+  }
+}
+
 // dbpatch as the self-extracting wrapper of a database package starts it on the folder it
 // unpacked (one with blanks in its name): the installed library, checked, runs the installed
 // setup program through the update service, which takes the database from that folder.
