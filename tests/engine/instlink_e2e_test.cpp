@@ -206,6 +206,12 @@ TEST_F(InstlinkE2ETest, UpdateOnTheDirectRoad) {
   std::string strIni = SetupIni();
   EXPECT_TRUE(HasLine(strIni, "SetupOld=342")) << strIni;
   EXPECT_TRUE(HasLine(strIni, "LastError=0")) << strIni;
+  // The statistics' stop has written the update's summary from what the start recorded.
+  std::string strSummary = ReadWin(SetupFolder() + "\\summary.txt");
+  EXPECT_NE(strSummary.find("- Program: Updated\r\n  (previous version: 4.1.342, updated version: 4.1.344)"),
+            std::string::npos) << strSummary;
+  EXPECT_NE(strSummary.find("- Rzb: Updated\r\n  (previous version: 0001-56, updated version: 0001-58)"),
+            std::string::npos) << strSummary;
   ExpectUpdated(strServer);
 }
 
@@ -216,9 +222,14 @@ TEST_F(InstlinkE2ETest, ALimitedUserUpdatesThroughTheUpdateService) {
   ASSERT_TRUE(W32SetUserAccount("limited", FALSE));
   const std::string strServer = ReadWin(std::string(kProgramFolder) + "\\wupServ.exe");
   ServeNext("ilservice");
-  ExpectSteps({{"UpdatePackages NULL NULL 0 2", 0, "0x20000000"}, {"UpdateFiles NULL NULL 2", 0, "0x20000000"}},
+  // The check takes the direct road: her own run, which the setup program's test of the rights
+  // to the machine's keys refuses, and the library hands that on.
+  ExpectSteps({{"CheckUpdate NULL NULL", 5, "0x20000008"},
+               {"UpdatePackages NULL NULL 0 2", 0, "0x20000000"},
+               {"UpdateFiles NULL NULL 2", 0, "0x20000000"}},
               "limited");
-  EXPECT_EQ(Joined(SetupRuns()), Joined({"tovaksetup-156 (342)|SYSTEM|/downloadpkgs /noreboot /verysilent|0x20000010",
+  EXPECT_EQ(Joined(SetupRuns()), Joined({"tovaksetup-156 (342)|limited|/checkupdate /verysilent|0x20000008",
+                                         "tovaksetup-156 (342)|SYSTEM|/downloadpkgs /noreboot /verysilent|0x20000010",
                                          "tovaksetup-158 (344)|SYSTEM|/downloadpkgs /noreboot /verysilent|0x20000000",
                                          "tovaksetup-158 (344)|SYSTEM|/refresh /noreboot /verysilent|0x20000000"}));
   ExpectUpdated(strServer);
