@@ -228,6 +228,16 @@ protected:
     }
     return dwCode;
   }
+  // The Bat! on the machine, for its user: the mail program whose plugin is a component.
+  static void PutTheBat() {
+    HKEY hKey;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\RIT\\The Bat!", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(hKey, "Working Directory", 0, REG_SZ, (const BYTE *)"C:\\TheBat", 10);
+    RegCloseKey(hKey);
+    CreateDirectoryA("C:\\TheBat", nullptr);
+  }
   void Restart() const { HostCommand(ShellQuote(Tool()) + " restart " + ShellQuote(m_strMachine)); }
   std::string Services() const { return HostCommand(ShellQuote(Tool()) + " services " + ShellQuote(m_strMachine)); }
   std::string InstallLog() const { return ReadWin("C:\\install.log"); }

@@ -82,13 +82,7 @@ TEST_F(InstallE2ETest, ARepairPutsBackWhatWasDeletedAndKeepsTheSettings) {
 TEST_F(InstallE2ETest, AChangeAddsAComponent) {
   FreshMachine("XP", Sfx(SETUP_BUILD, TOVAKSETUP_342, "http://127.0.0.1:9/srv"));
   // The Bat! is there; its plugin is a Custom component, not in the Typical installation.
-  HKEY hKey;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\RIT\\The Bat!", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
-                            nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(hKey, "Working Directory", 0, REG_SZ, (const BYTE *)"C:\\TheBat", 10);
-  RegCloseKey(hKey);
-  CreateDirectoryA("C:\\TheBat", nullptr);
+  PutTheBat();
   ASSERT_EQ(InstallFromSfx(), RES_SOMETHING_DONE) << InstallLog();
   EXPECT_FALSE(ExistsWin(std::string(kProgramFolder) + "\\KvBatPlg.tbp"));
   // The change's page outside the wizard keeps the selection it is given: the product's

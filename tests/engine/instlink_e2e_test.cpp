@@ -43,8 +43,8 @@ protected:
   static std::string SetupFolder() { return std::string(kProgramFolder) + "\\Setup"; }
 
   // The product installed from the release served in the folder, with this build's update
-  // service in place of the release builder's stand-in, and the restart the installation asks
-  // for, which starts the services.
+  // service in place of the release builder's stand-in (until a run of the setup program puts
+  // the release's back), and the restart the installation asks for, which starts the services.
   void InstallServed(const std::string &strFolder) {
     Serve(strFolder, SETUP_BUILD, "", TOVAKSETUP_342, Instlink().c_str());
     FreshMachine("XP", Sfx(SETUP_BUILD, TOVAKSETUP_342, ServerUrl(strFolder), Instlink().c_str()));
@@ -233,6 +233,38 @@ TEST_F(InstlinkE2ETest, ALimitedUserUpdatesThroughTheUpdateService) {
                                          "tovaksetup-158 (344)|SYSTEM|/downloadpkgs /noreboot /verysilent|0x20000000",
                                          "tovaksetup-158 (344)|SYSTEM|/refresh /noreboot /verysilent|0x20000000"}));
   ExpectUpdated(strServer);
+}
+
+// The modules change the product's components: a group added to the setup folder's list, and
+// the change run that installs it (The Bat!'s plugin, for The Bat! found on the machine).  On
+// the direct road: the service would run the change with its own rights, for which The Bat! is
+// not installed.  Removing the group again closes the list's gap behind it.  (A change outside
+// the wizard only adds: the components whose files are present stay selected.)
+TEST_F(InstlinkE2ETest, AComponentGroupAddedAndRemoved) {
+  InstallServed("ilchange");
+  ASSERT_EQ(svcStop("qtxUpdSv"), 0u);
+  PutTheBat();
+  const std::string strPlugin = std::string(kProgramFolder) + "\\KvBatPlg.tbp";
+  ExpectSteps({{"UpdateSetupIni NULL 0 kv_res_bat", 0, ""}, {"ChangePackages NULL NULL 2", 0, "0x20000000"}});
+  Restart();
+  EXPECT_TRUE(ExistsWin(strPlugin));
+  char sz[512];
+  GetPrivateProfileStringA("Plugins", "Plugin #1", "", sz, sizeof sz, "C:\\TheBat\\TBPlugin.INI");
+  EXPECT_EQ(std::string(sz), strPlugin);
+  EXPECT_TRUE(Copies().empty()) << Joined(Copies());
+
+  // The change has sorted the list: the group is the 15th of 18.
+  ExpectSteps({{"UpdateSetupIni NULL 1 KV_RES_BAT", 0, ""}});
+  std::vector<std::string> groups;
+  for (int n = 1; n <= 19; ++n) {
+    GetPrivateProfileStringA("Groups", ("Group" + std::to_string(n)).c_str(), "", sz, sizeof sz,
+                             (SetupFolder() + "\\setup.ini").c_str());
+    groups.push_back(sz);
+  }
+  EXPECT_EQ(groups[13], "wq_lum_sysx");
+  EXPECT_EQ(groups[14], "kvscan");
+  EXPECT_EQ(groups[16], "winsysgui");
+  EXPECT_EQ(groups[17], "");
 }
 
 // The proxy settings that the modules write are the ones the setup program uses: its check
