@@ -109,17 +109,21 @@ protected:
     return runs;
   }
 
-  // What the wrapper of a database package unpacks: a release's folder, and dbpatch.
-  static constexpr const char *kUnpackFolder = "C:\\Documents and Settings\\User\\Local Settings\\Temp\\rzb update";
-  DWORD RunDbPatch(uint32_t dwRelease) {
-    std::string strTarget = DriveC("Documents and Settings/User/Local Settings/Temp/rzb update");
+  // What the wrapper of a database package unpacks into a folder of the user's temporary
+  // folder: a release's folder, and dbpatch; dbpatch's exit code.
+  static std::string UnpackFolder(const std::string &strName) {
+    return "C:\\Documents and Settings\\User\\Local Settings\\Temp\\" + strName;
+  }
+  DWORD RunDbPatch(uint32_t dwRelease, const std::string &strName) {
+    std::string strTarget = DriveC("Documents and Settings/User/Local Settings/Temp/" + strName);
     std::error_code ec;
     std::filesystem::remove_all(strTarget, ec);
     std::filesystem::create_directories(strTarget);
     std::filesystem::copy(DatabaseRelease(dwRelease), strTarget, std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(BinaryDir() + "/dbpatch/dbpatch", strTarget + "/dbpatch.exe");
-    return ExitCode(RunHost(BinaryDir() + "/tests/standins/sfxstandin", "sfxstandin \"" + std::string(kUnpackFolder) +
-                                                                            "\\dbpatch.exe\" \"" + kUnpackFolder + "\""));
+    const std::string strFolder = UnpackFolder(strName);
+    return ExitCode(RunHost(BinaryDir() + "/tests/standins/sfxstandin",
+                            "sfxstandin \"" + strFolder + "\\dbpatch.exe\" \"" + strFolder + "\""));
   }
   // A release with this build's setup programs, made once per process and version.
   static std::string DatabaseRelease(uint32_t dwVersion) {
@@ -294,29 +298,32 @@ TEST_F(InstlinkE2ETest, TheSetupProgramUsesTheProxyTheModulesSet) {
 }
 
 // dbpatch as the self-extracting wrapper of a database package starts it on the folder it
-// unpacked (one with blanks in its name): the installed library, checked, runs the installed
-// setup program through the update service, which takes the database from that folder.
+// unpacked (with blanks in its name, and one whose name makes the request to the update
+// service longer than the setup program's own 260 bytes): the installed library, checked, runs
+// the installed setup program through the update service, which takes the database from there.
 TEST_F(InstlinkE2ETest, DbPatchPutsANewerDatabaseInPlace) {
   InstallServed("ildb");
   const std::string strRzb = ReadWin(std::string(kProgramFolder) + "\\DATA\\400.rzb");
   ASSERT_FALSE(strRzb.empty());
+  const std::string strLong = "tovak! virus database update of the 17th of January 2004";
   const struct {
     uint32_t dwRelease;
+    std::string strFolder;
     DWORD dwCode;
     const char *pszText;
   } kCases[] = {
-      {SETUP_BUILD, 8, "This RZB database is older then currently installed."},
-      {344, 0, "Database updated from 0001-56 to 0001-58."},
-      {344, 8, "This RZB database is older then currently installed."},  // now installed
+      {SETUP_BUILD, "rzb update", 8, "This RZB database is older then currently installed."},
+      {344, strLong, 0, "Database updated from 0001-56 to 0001-58."},
+      {344, "rzb update", 8, "This RZB database is older then currently installed."},  // now installed
   };
   for (const auto &c : kCases) {
-    DWORD dwCode = RunDbPatch(c.dwRelease);
+    DWORD dwCode = RunDbPatch(c.dwRelease, c.strFolder);
     EXPECT_EQ(dwCode, c.dwCode) << c.dwRelease << "\n" << LastBox() << SetupLogTail();
     EXPECT_NE(LastBox().find(c.pszText), std::string::npos) << c.dwRelease << "\n" << LastBox();
   }
   EXPECT_EQ(Joined(SetupRuns()),
             Joined({"tovaksetup-156 (342)|SYSTEM|/downloadpkgs /noreboot /updaterzb /verysilent /sfx /sfxstorage \"" +
-                        std::string(kUnpackFolder) + "\" |0x20000000",
+                        UnpackFolder(strLong) + "\" |0x20000000",
                     "tovaksetup-156 (342)|SYSTEM|/refresh /noreboot /updaterzb /verysilent /sfx |0x20000000"}));
   InstlinkCall call = Call("GetPartVersions NULL 1");
   EXPECT_EQ(call.Value("installed"), "344") << call.strOutput;
