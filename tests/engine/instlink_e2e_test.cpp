@@ -271,6 +271,37 @@ TEST_F(InstlinkE2ETest, AComponentGroupAddedAndRemoved) {
   EXPECT_EQ(groups[17], "");
 }
 
+// The uninstall entry as Windows' control panel runs it: rundll32 with the library's short path
+// and its RunSetup, which runs a copy of the installed setup program with the maintenance
+// wizard (what the wizard does is its own).
+TEST_F(InstlinkE2ETest, TheUninstallEntryRunsTheMaintenanceWizard) {
+  InstallServed("iluninst");
+  char szCommand[512] = "";
+  HKEY hKey;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tovak!", 0,
+                          KEY_READ, &hKey),
+            ERROR_SUCCESS);
+  DWORD cb = sizeof szCommand;
+  RegQueryValueExA(hKey, "UninstallString", nullptr, nullptr, (BYTE *)szCommand, &cb);
+  RegCloseKey(hKey);
+  STARTUPINFOA si;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(CreateProcessA(nullptr, szCommand, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << szCommand << ": " << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), (DWORD)WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::vector<std::string> runs = SetupRuns();
+  ASSERT_EQ(runs.size(), 1u) << Joined(runs);
+  EXPECT_EQ(runs[0].substr(0, runs[0].rfind('|')), "tovaksetup-156 (342)|User|/uninstwiz ");
+  std::ifstream transcript(m_strTranscript);
+  std::string strTranscript((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(strTranscript.find("instlink error"), std::string::npos) << strTranscript;
+  EXPECT_TRUE(Copies().empty()) << Joined(Copies());
+}
+
 // The proxy settings that the modules write are the ones the setup program uses: its check
 // for updates goes through the test servers' proxy with the user and the password (stored
 // protected) that the library wrote; a wrong password the proxy refuses (tinyproxy with its
