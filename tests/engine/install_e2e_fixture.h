@@ -289,6 +289,14 @@ protected:
   static std::string ServerUrl(const std::string &strFolder) {
     return "http://127.0.0.1:" + std::to_string(NetServers::Get().Port("HTTP_PORT")) + "/" + strFolder;
   }
+  // The next release (344) takes the place of the served one (342) in the folder.
+  static void ServeNext(const std::string &strFolder, const char *pszInstlink = nullptr) {
+    std::string strFirst = NetServers::Get().DocRoot() + "/" + strFolder + "-342";
+    std::error_code ec;
+    std::filesystem::remove_all(strFirst, ec);
+    std::filesystem::rename(NetServers::Get().DocRoot() + "/" + strFolder, strFirst);
+    Serve(strFolder, 344, strFirst, TOVAKSETUP_344, pszInstlink);
+  }
   // Serves a release in a folder of nginx's documents.
   static void Serve(const std::string &strFolder, uint32_t dwVersion, const std::string &strPrevious,
                     const char *pszSetupProgram, const char *pszInstlink = nullptr) {

@@ -156,11 +156,7 @@ TEST_F(InternetE2ETest, AnUpdateToALaterReleaseAndTheUninstallation) {
   Restart();
   std::string strServer = ReadWin(std::string(kProgramFolder) + "\\wupServ.exe");
   // The later release takes the place of the first on the server.
-  std::string strFirst = NetServers::Get().DocRoot() + "/upd-342";
-  std::error_code ec;
-  std::filesystem::remove_all(strFirst, ec);
-  std::filesystem::rename(NetServers::Get().DocRoot() + "/upd", strFirst);
-  Serve("upd", 344, strFirst, TOVAKSETUP_344);
+  ServeNext("upd");
   EXPECT_EQ(RunInstalled("/update /silent /savelog C:\\update.log"), RES_SOMETHING_DONE)
       << ReadWin("C:\\update.log");
   DeleteFileA("C:\\update.log");

@@ -2,7 +2,8 @@
 // setup program of this build has installed the product silently from the self-extracting
 // folder: the product's modules (their stand-in, which loads the installed "instlink.dll" by
 // name) check for updates, keep the statistics and update from nginx, on the direct road and,
-// for a user without administrator rights, through the update service; the self-extracting
+// for a user without administrator rights, through the update service; they set the proxy and
+// change the components; the uninstall entry runs through rundll32; the self-extracting
 // wrapper's stand-in starts dbpatch on a release's folder, and the installed setup program puts
 // the database in place.
 #include "install_e2e_fixture.h"
@@ -54,15 +55,6 @@ protected:
     Restart();
     ASSERT_TRUE(svcIsRunning("qtxUpdSv")) << Services();
   }
-  // The next release takes the place of the installed one on the server.
-  void ServeNext(const std::string &strFolder) {
-    std::string strFirst = NetServers::Get().DocRoot() + "/" + strFolder + "-342";
-    std::error_code ec;
-    std::filesystem::remove_all(strFirst, ec);
-    std::filesystem::rename(NetServers::Get().DocRoot() + "/" + strFolder, strFirst);
-    Serve(strFolder, 344, strFirst, TOVAKSETUP_344, Instlink().c_str());
-  }
-
   // One export through the module stand-in, which loads the installed library by name.
   InstlinkCall Call(const std::string &strExportAndArgs, const char *pszUser = nullptr) const {
     InstlinkCall call;
@@ -196,7 +188,7 @@ TEST_F(InstlinkE2ETest, UpdateOnTheDirectRoad) {
   ASSERT_EQ(svcStop("qtxUpdSv"), 0u);
   const std::string strServer = ReadWin(std::string(kProgramFolder) + "\\wupServ.exe");
   ExpectSteps({{"CheckUpdate NULL NULL", 0, "0x20000001"}});
-  ServeNext("ildirect");
+  ServeNext("ildirect", Instlink().c_str());
   ExpectSteps({{"CheckUpdate NULL NULL", 0, "0x20000000"},
                {"StartStat NULL", 0, ""},
                {"UpdatePackages NULL NULL 0 2", 0, "0x20000000"},
@@ -225,7 +217,7 @@ TEST_F(InstlinkE2ETest, ALimitedUserUpdatesThroughTheUpdateService) {
   InstallServed("ilservice");
   ASSERT_TRUE(W32SetUserAccount("limited", FALSE));
   const std::string strServer = ReadWin(std::string(kProgramFolder) + "\\wupServ.exe");
-  ServeNext("ilservice");
+  ServeNext("ilservice", Instlink().c_str());
   // The check takes the direct road: her own run, which the setup program's test of the rights
   // to the machine's keys refuses, and the library hands that on.
   ExpectSteps({{"CheckUpdate NULL NULL", 5, "0x20000008"},
