@@ -28,12 +28,20 @@ public:
   DWORD AskInstall(int) override { return Step("AskInstall"); }
   DWORD DoInstall(int) override { return Step("DoInstall"); }
   DWORD AfterInstall(int) override { return Step("AfterInstall"); }
-  DWORD FinishInstall(int) override { return Step("FinishInstall"); }
+  // The finish page shows the run's result from the context's exit status.
+  DWORD m_dwStatusAtFinish = 0;
+  DWORD FinishInstall(int) override {
+    m_dwStatusAtFinish = g_Setup.m_dwStatus;
+    return Step("FinishInstall");
+  }
   DWORD CleanupInstall(int) override { return Step("CleanupInstall"); }
   DWORD AskUninstall(int) override { return Step("AskUninstall"); }
   DWORD DoUninstall(int) override { return Step("DoUninstall"); }
   DWORD AfterUninstall(int) override { return Step("AfterUninstall"); }
-  DWORD FinishUninstall(int) override { return Step("FinishUninstall"); }
+  DWORD FinishUninstall(int) override {
+    m_dwStatusAtFinish = g_Setup.m_dwStatus;
+    return Step("FinishUninstall");
+  }
   DWORD CleanupUninstall(int) override { return Step("CleanupUninstall"); }
   DWORD InstallPackages() override { return Step("InstallPackages"); }
   // The download step of an update, and what it leaves behind.
@@ -57,6 +65,7 @@ protected:
     g_SetupLog.Start();
     g_Setup.m_nUiMode = UI_WIZARD;
     g_Setup.m_bSomethingDone = false;
+    g_Setup.m_dwStatus = 0;
     g_PackageManager.m_PartSet.SetAll();
   }
   void TearDown() override {
@@ -91,8 +100,11 @@ TEST_F(DispatchTest, TheInstallTemplateStopsAtTheFirstErrorButAlwaysFinishes) {
   for (const auto &c : cases) {
     ScriptedProcess process;
     process.m_results = c.results;
+    g_Setup.m_dwStatus = 0;
     EXPECT_EQ(process.Do(INST_OP_INSTALL), c.dwExpected);
     EXPECT_EQ(process.m_calls, c.calls);
+    // A failure is the exit status when the finish page shows, never a success.
+    EXPECT_EQ(process.m_dwStatusAtFinish, IsError(c.dwExpected) ? c.dwExpected : 0u) << c.dwExpected;
   }
 }
 
@@ -101,6 +113,7 @@ TEST_F(DispatchTest, TheUninstallTemplate) {
   process.m_results = {{"DoUninstall", RES_FILES_LOCKED}};
   EXPECT_EQ(process.Do(INST_OP_UNINSTALL), RES_FILES_LOCKED);
   EXPECT_EQ(process.m_calls, (Calls{"AskUninstall", "DoUninstall", "FinishUninstall", "CleanupUninstall"}));
+  EXPECT_EQ(process.m_dwStatusAtFinish, (DWORD)RES_FILES_LOCKED);
   EXPECT_TRUE(g_Setup.m_bSomethingDone);
 
   g_Setup.m_bSomethingDone = false;

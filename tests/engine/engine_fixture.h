@@ -38,9 +38,9 @@ protected:
     if (!m_strRoot.empty()) std::filesystem::remove_all(m_strRoot, ec);
   }
 
-  // Makes a machine from the named profile (with the user's language when given) and points
-  // this process at it.
-  void UseMachine(const char *pszProfile, LANGID wUserLanguage = 0) {
+  // Makes a machine from the named profile (with the user's language and the ANSI code page
+  // when given) and points this process at it.
+  void UseMachine(const char *pszProfile, LANGID wUserLanguage = 0, UINT nAnsiCodePage = 0) {
     if (m_strRoot.empty()) {
       const char *pszBase = getenv("TOVAK_TEST_TMP");
       std::string strTemplate = std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/tsengine-test-XXXXXX";
@@ -50,6 +50,7 @@ protected:
     W32Profile profile;
     ASSERT_TRUE(W32FindNamedProfile(pszProfile, &profile)) << pszProfile;
     if (wUserLanguage) profile.wUserLanguage = wUserLanguage;
+    if (nAnsiCodePage) profile.nAnsiCodePage = nAnsiCodePage;
     m_strMachine = m_strRoot + "/" + pszProfile + "-" + std::to_string(++m_nMachines);
     ASSERT_TRUE(W32CreateMachine(m_strMachine.c_str(), &profile)) << pszProfile;
     setenv("W32_MACHINE", m_strMachine.c_str(), 1);

@@ -14,6 +14,7 @@
 #include "update/downloadmanager.h"
 #include "update/packagemanager.h"
 #include "update/partrecord.h"
+#include "wizard/pagestate.h"
 #include "wizard/progress.h"
 
 namespace {
@@ -40,6 +41,14 @@ ScratchMachine s_scratch;
 
 const char *ScratchMachineFolder() { return s_scratch.m_strMachine.c_str(); }
 
+// The wizard pages' state.
+std::string g_strDestination;
+BitSet g_ConfigTypical(COMPONENT_COUNT), g_ConfigMinimal(COMPONENT_COUNT), g_ConfigCustom(COMPONENT_COUNT);
+BitSet g_ConfigParts(PART_COUNT);
+IconListItem g_ConfigItems[4];
+BitSet g_ChangeInstalled(COMPONENT_COUNT), g_ChangeSelected(COMPONENT_COUNT);
+BitSet g_ChangeParts(PART_COUNT);
+IconListItem g_ChangeItems[4];
 RebootRenameList g_RebootRenames;
 RebootDeleteList g_RebootDeletes;
 SGW32P g_Setup;

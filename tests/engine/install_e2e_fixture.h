@@ -164,8 +164,9 @@ protected:
 
   // A fresh machine with the self-extracting folder unpacked into C:\sfx (the self-extracting
   // installer's work), and what it looks like then.
-  void FreshMachine(const char *pszProfile, const std::string &strSfx) {
-    UseMachine(pszProfile);
+  void FreshMachine(const char *pszProfile, const std::string &strSfx, LANGID wUserLanguage = 0,
+                    UINT nAnsiCodePage = 0) {
+    UseMachine(pszProfile, wUserLanguage, nAnsiCodePage);
     ResetProgramState();
     std::filesystem::copy(strSfx, DriveC("sfx"), std::filesystem::copy_options::recursive);
     m_strTranscript = m_strRoot + "/transcript.txt";

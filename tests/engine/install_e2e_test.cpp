@@ -175,4 +175,71 @@ TEST_F(InternetE2ETest, AnUpdateToALaterReleaseAndTheUninstallation) {
   ExpectAsBefore();
 }
 
+// The wizard: a person walks the pages of an installation from the self-extracting folder,
+// goes back from the information page and from the component page, changes the components and
+// the folder, and finishes; in English and in Japanese (a double-byte code page).
+class WizardInstallTest : public InstallE2ETest, public ::testing::WithParamInterface<const char *> {
+protected:
+  static std::string ReadWinHost(const std::string &strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_P(WizardInstallTest, FromWelcomeToFinishWithTheComponentsChanged) {
+  const bool bJapanese = std::string(GetParam()) == "jap";
+  FreshMachine("XP", Sfx(SETUP_BUILD, TOVAKSETUP_342, "http://127.0.0.1:9/srv"), bJapanese ? 1041 : 0,
+               bJapanese ? 932 : 0);
+  // The tree's rows by place: User interface/Skins, User interface/German language/German
+  // language extension (the same in every language).
+  WriteHost(m_strRoot + "/script.txt",
+            "dialog template=251 click 5052\n"
+            "dialog template=259 expect 5051 enabled=0; click 5052\n"
+            "dialog template=258 expect 5052 enabled=0; check 5021; click 5051\n"
+            "dialog template=259 click 5052\n"
+            "dialog template=258 expect 5021 checked=1; click 5052\n"
+            "dialog template=252 type 5002 \"C:\\\\Tovak\"; click 5052\n"
+            "dialog template=255 expect 5010 count=3 sel=0; pick 5010 #1; click 5051\n"
+            "dialog template=252 expect 5002 text=\"C:\\\\Tovak\"; click 5052\n"
+            "dialog template=255 expect 5010 sel=1; pick 5010 #2; click 5052\n"
+            "dialog template=253 click 5051\n"
+            "dialog template=255 expect 5010 sel=2; toggle 5011 \"#1/#0\"; toggle 5011 \"#1/#7/#0\"; click 5052\n"
+            "dialog template=253 click 5052\n"
+            "dialog template=254 click 5053\n");
+  setenv("W32_UI_SCRIPT", (m_strRoot + "/script.txt").c_str(), 1);
+  ASSERT_EQ(InstallFromSfx(std::string("/lang ") + GetParam()), RES_SOMETHING_DONE) << InstallLog();
+
+  // Every page in its order (the progress window between the information and the finish page),
+  // each in the language asked for, and no step left over or failed.
+  std::string strTranscript = ReadWinHost(m_strTranscript);
+  std::string strLang = bJapanese ? "lang=0x0411" : "lang=0x0409";
+  std::vector<std::string> pages;
+  std::istringstream in(strTranscript);
+  for (std::string strLine; std::getline(in, strLine);) {
+    if (strLine.rfind("dialog ", 0) != 0 || strLine.find("result=") == std::string::npos) continue;
+    size_t n = strLine.find("template=");
+    pages.push_back(strLine.substr(n + 9, 3));
+    EXPECT_NE(strLine.find(strLang), std::string::npos) << strLine;
+  }
+  EXPECT_EQ(Joined(pages), Joined({"251", "259", "258", "259", "258", "252", "255", "252", "255", "253", "255",
+                                   "253", "256", "254"}));  // 256: the progress window
+  EXPECT_EQ(strTranscript.find("error="), std::string::npos) << strTranscript;
+  EXPECT_EQ(ReadWinHost(m_strRoot + "/script.txt").find("\ndialog"), std::string::npos) << "every line taken";
+
+  // Installed in the folder chosen, with Custom less the skins and with the German extension.
+  EXPECT_TRUE(ExistsWin("C:\\Tovak\\wupTovak.exe"));
+  EXPECT_FALSE(ExistsWin(std::string(kProgramFolder) + "\\wupTovak.exe"));
+  std::set<std::string> groups;
+  for (const std::string &strLine : Lines(ReadWin("C:\\Tovak\\Setup\\setup.ini")))
+    if (strLine.rfind("Group", 0) == 0 && strLine.find('=') != std::string::npos)
+      groups.insert(strLine.substr(strLine.find('=') + 1));
+  EXPECT_EQ(groups.count("wq_lum_skins"), 0u);
+  EXPECT_EQ(groups.count("wq_lum_dll_ger"), 1u);
+  EXPECT_EQ(groups.count("kv_res_bat"), 1u) << "a component of Custom only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WizardInstallTest, ::testing::Values("eng", "jap"));
+
 }  // namespace

@@ -3,6 +3,7 @@
 // classes, in order), so that no page of a language is missing or different.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,30 @@ TEST(DialogTemplatesEnglishTest, HasTheProgressWindows) {
 
 TEST_P(DialogTemplatesTest, EveryTemplateWithTheEnglishControls) {
   for (UINT n : EnglishTemplates()) EXPECT_EQ(Describe(n, GetParam().wRequested), Describe(n, 1033)) << "template " << n;
+}
+
+TEST(DialogTemplatesEnglishTest, HasThePages) {
+  const std::vector<UINT> &ids = EnglishTemplates();
+  // Welcome, destination, information, finish, install type and components, licence, read me.
+  for (UINT n : {251u, 252u, 253u, 254u, 255u, 258u, 259u}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), n), ids.end()) << n;
+    EXPECT_EQ(Describe(n, 1033).substr(0, 8), "320x244 ") << n;
+  }
+  EXPECT_EQ(Describe(265, 1033).substr(0, 8), "268x148 ") << "the summary";
+}
+
+// The read-me and licence texts: in every language, text for a multi-line edit (lines end with
+// CR LF) and no NUL, since the page shows the resource's bytes as they are.
+TEST_P(DialogTemplatesTest, ReadmeAndLicenceTexts) {
+  for (UINT nId : {24000u, 24001u}) {
+    HRSRC hRes = FindResourceExA(Self(), RT_RCDATA, MAKEINTRESOURCEA(nId), GetParam().wRequested);
+    ASSERT_NE(hRes, nullptr) << nId;
+    DWORD cb = SizeofResource(Self(), hRes);
+    ASSERT_GT(cb, 100u) << nId;
+    std::string strText((const char *)LockResource(LoadResource(Self(), hRes)), cb);
+    EXPECT_EQ(strText.find('\0'), std::string::npos) << nId;
+    EXPECT_EQ(strText.substr(cb - 2), "\r\n") << nId;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(UiLanguages, DialogTemplatesTest, ::testing::ValuesIn(kLanguages),

@@ -49,12 +49,6 @@ bool IsInFolder(const std::string &strPath, const std::string &strFolder) {
   return strPath.size() == strFolder.size() || strPath[strFolder.size()] == '\\' || strFolder.back() == '\\';
 }
 
-// A full path: a drive letter with its backslash, or a UNC path.
-bool IsFullPath(const std::string &str) {
-  if (str.size() >= 3 && IsCharAlphaA(str[0]) && str[1] == ':' && str[2] == '\\') return true;
-  return str.size() > 2 && str[0] == '\\' && str[1] == '\\';
-}
-
 // The folder where this product is installed already (its registry key says so).
 bool IsProductFolder(const std::string &strFolder) {
   char sz[MAX_PATH + 1] = "";
@@ -74,10 +68,10 @@ DestinationCheck CheckDestination() {
   bool bBad = IsInFolder(strDest, ExpandedPath("%WINDIR%"));
   if (!bBad && (strDest.size() < 4 || SameFolder(strDest, strPrograms))) {
     strDest = JoinPath(strDest, kProductFolder);
-    if (IsFullPath(strDest)) return DEST_ACCEPTED;
+    if (filIsFullPath(strDest.c_str())) return DEST_ACCEPTED;
   }
   // A folder that is not a full path (empty, drive-relative) would depend on the current folder.
-  if (bBad || !IsFullPath(strDest)) {
+  if (bBad || !filIsFullPath(strDest.c_str())) {
     dlgMessageBoxId(IDS_BAD_FOLDER, IDS_ERROR, MB_OK, MSGBOX_QUESTION, 0);
     if (bWizard) return DEST_AGAIN;
     g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "ERROR!:Cannot install to this folder: %s", strDest.c_str());
@@ -130,7 +124,7 @@ DWORD SetupProcessWin32::AskInstall(int nFirstPage) {
       step = nPage == PAGE_BACK ? WELCOME : LICENSE;
       break;
     case LICENSE:
-      dlgLicense(&nPage);
+      dlgLicenseAgreement(&nPage);
       if (nPage == IDCANCEL) return sg.MarkCancelled(dwResult);
       step = nPage == PAGE_BACK ? README : PROXY;
       break;
@@ -146,7 +140,7 @@ DWORD SetupProcessWin32::AskInstall(int nFirstPage) {
       step = nPage == PAGE_BACK ? LICENSE : DESTINATION;
       break;
     case DESTINATION:
-      dlgDestination(&nPage, IDS_DEST_PROMPT, IDS_DEST_TITLE, IDS_DEST_BROWSE);
+      dlgDestinationFolder(&nPage, sg.m_strProgramPath, IDS_DEST_PROMPT, IDS_DEST_TITLE, IDS_DEST_BROWSE);
       if (nPage == IDCANCEL) return sg.MarkCancelled(dwResult);
       if (nPage == PAGE_BACK) {
         bBackToLicense = true;

@@ -12,6 +12,7 @@
 #include "../foundation/textutil.h"
 #include "../update/downloadmanager.h"
 #include "../update/packagechoice.h"
+#include "../wizard/pages.h"
 
 namespace {
 
@@ -94,9 +95,14 @@ DWORD RunSmallOperation(SGW32P &sg) {
     return 0;
   case INST_OP_STOP_STAT:
     sg.WriteSummaryFile();
-    return 0;  // then as the summary
+    [[fallthrough]];  // then as the summary
   case INST_OP_SHOW_SUMMARY:
-    return 0;  // the summary page belongs to the wizard, which shows nothing yet
+    // Asked for by the product after an update it ran in the progress-window or silent mode.
+    if (sg.m_nUiMode == UI_PROGRESS || sg.m_nUiMode == UI_SILENT) {
+      int nResult = IDCANCEL;
+      dlgSummary(&nResult);
+    }
+    return 0;
   default:
     return RES_BAD_OPERATION;
   }

@@ -10,6 +10,7 @@
 #include "../foundation/setuplog.h"
 #include "../update/packagemanager.h"
 #include "../wizard/dialogs.h"
+#include "../wizard/pages.h"
 #include "steps.h"
 
 namespace {
@@ -23,6 +24,12 @@ const UINT IDS_UP_TO_DATE = 2416;          // "No packages for update have been 
 // Page results.
 const int kPageCancel = IDCANCEL;
 const int kPageNext = 5052;
+
+// The finish page shows the run's result from the context: a failure decided here is recorded
+// before the page shows (the run's end records the final result anyway).
+void RecordFailure(DWORD dwResult) {
+  if (IsError(dwResult)) g_Setup.m_dwStatus = dwResult;
+}
 
 void LogEntered(const char *pszClass, int nOperation) {
   g_SetupLog.Printf(LOG_DBG, LOGCAT_GENERAL, "Entered %s::Do( %s )", pszClass, GetOperationName(nOperation));
@@ -61,6 +68,7 @@ DWORD SetupProcess::Install() {
   // A setup program that has just replaced itself must run again before anything else is
   // done: its result is kept, not overwritten by the steps after the installation.
   if (!IsError(dwResult) && dwResult != RES_NEW_SETUP) dwResult = AfterInstall(0);
+  RecordFailure(dwResult);
   FinishInstall(0);
   CleanupInstall(0);
   return dwResult;
@@ -73,6 +81,7 @@ DWORD SetupProcess::Uninstall() {
     g_Setup.m_bSomethingDone = true;
   }
   if (!IsError(dwResult)) dwResult = AfterUninstall(0);
+  RecordFailure(dwResult);
   FinishUninstall(0);
   CleanupUninstall(0);
   return dwResult;
@@ -176,7 +185,8 @@ SetupProcessWin32Tovak::SetupProcessWin32Tovak() : m_bShowFinalError(true) {}
 
 SetupProcessWin32Tovak::~SetupProcessWin32Tovak() {}
 
-void SetupProcessWin32Tovak::ShowUpdateFinish(UINT nSuccessId, UINT nErrorId) {
+void SetupProcessWin32Tovak::ShowUpdateFinish(DWORD dwResult, UINT nSuccessId, UINT nErrorId) {
+  RecordFailure(dwResult);
   std::vector<char> vSuccess(32768, '\0'), vError(32768, '\0');
   if (nSuccessId) g_Setup.GetString(nSuccessId, vSuccess.data(), (int)vSuccess.size(), 0);
   if (nErrorId) g_Setup.GetString(nErrorId, vError.data(), (int)vError.size(), 0);
@@ -200,11 +210,11 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     if (dwResult == 0 && sg.m_bSomethingDone) {
       dwResult = Do(INST_OP_UPDATE_INSTALL_PACKAGES);
     } else if (dwResult == 0) {
-      ShowUpdateFinish(IDS_UP_TO_DATE, 0);
+      ShowUpdateFinish(dwResult, IDS_UP_TO_DATE, 0);
     } else if (dwResult == RES_NEW_SETUP) {
       m_bShowFinalError = false;  // neither shown nor an error: the new setup program runs next
     } else {
-      ShowUpdateFinish(0, IDS_UPDATE_ERROR);
+      ShowUpdateFinish(dwResult, 0, IDS_UPDATE_ERROR);
     }
     break;
 
@@ -213,7 +223,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     dwResult = SetupProcess::LoadInfo(false, true);
     prgEnd(false);
     if (dwResult != 0) {
-      ShowUpdateFinish(0, 0);
+      ShowUpdateFinish(dwResult, 0, 0);
       break;
     }
     int nPage = kPageNext;
@@ -236,7 +246,7 @@ DWORD SetupProcessWin32Tovak::Do(int nOperation) {
     if (dwResult == 0 && pm.ArePartsInstallable() && !pm.m_bBuildForbidden) {
       dwResult = InstallPackages();
       prgEnd(false);
-      ShowUpdateFinish(dwResult == 0 ? IDS_UPDATED : 0, dwResult == 0 ? 0 : IDS_UPDATE_ERROR);
+      ShowUpdateFinish(dwResult, dwResult == 0 ? IDS_UPDATED : 0, dwResult == 0 ? 0 : IDS_UPDATE_ERROR);
     } else {
       if (dwResult == 0) dwResult = RES_BROKEN_PACKAGE;
       g_SetupLog.Printf(LOG_MIN, LOGCAT_PACKAGE, "Error processing packages. 0x%08X", dwResult);

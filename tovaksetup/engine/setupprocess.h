@@ -134,8 +134,9 @@ public:
   bool m_bShowFinalError;         // cleared once a finish page or the final error was shown
 
 private:
-  // The finish page of an update step with one of its texts (a string id, 0 for none).
-  void ShowUpdateFinish(UINT nSuccessId, UINT nErrorId);
+  // The finish page of an update step with its result and one of its texts (a string id, 0
+  // for none).
+  void ShowUpdateFinish(DWORD dwResult, UINT nSuccessId, UINT nErrorId);
 };
 
 class SetupProcessPro : public SetupProcessWin32Tovak {

@@ -157,6 +157,12 @@ void filGetRoot(const char *pszPath, char *pszRoot, DWORD cbRoot) {
   CopyTextCut(pszRoot, cbRoot, strRoot.c_str());
 }
 
+bool filIsFullPath(const char *pszPath) {
+  if (!pszPath) return false;
+  if (IsCharAlphaA(pszPath[0]) && pszPath[1] == ':' && pszPath[2] == '\\') return true;
+  return pszPath[0] == '\\' && pszPath[1] == '\\' && pszPath[2];
+}
+
 ULONGLONG filGetFreeSpace(const char *pszPath) {
   char szRoot[kMaxPathBuffer];
   filGetRoot(pszPath, szRoot, sizeof(szRoot));

@@ -24,6 +24,9 @@ bool filIsWritable(const char *pszPath);
 // The root with a closing backslash: "D:\" for a drive path, "\\srv\share\" for a UNC path (the
 // whole path and a backslash when it has fewer parts); empty for anything else.
 void filGetRoot(const char *pszPath, char *pszRoot, DWORD cbRoot = MAX_PATH);
+// True for a full path: a drive letter with its backslash ("C:\\..."), or a network path
+// ("\\\\server\\...").  Anything else (empty, "C:foo", "foo\\bar") depends on the current folder.
+bool filIsFullPath(const char *pszPath);
 // Free bytes for the calling user on the path's volume; 2 GiB when it cannot be read.
 ULONGLONG filGetFreeSpace(const char *pszPath);
 // Creates the folder and every missing folder above it.  Each folder made here gets the access

@@ -3,7 +3,7 @@
 # code page; strings_en.rc says how to add texts.  A new kind of resource (dialog templates, say)
 # is one more entry in TOVAKSETUP_RC_KINDS and its ten scripts.
 set(TOVAKSETUP_UI_LANGUAGES cs de en es hu it ja nl pl pt-BR)
-set(TOVAKSETUP_RC_KINDS strings dialogs_core)
+set(TOVAKSETUP_RC_KINDS strings dialogs_core dialogs_pages)
 set(rc_files "")
 foreach(kind IN LISTS TOVAKSETUP_RC_KINDS)
   foreach(language IN LISTS TOVAKSETUP_UI_LANGUAGES)

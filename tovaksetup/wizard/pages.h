@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "../foundation/bitset.h"
 
 #define PAGE_BACK 5051
@@ -20,15 +22,28 @@
 void dlgLanguage(int *pnResult);
 void dlgWelcome(int *pnResult);
 void dlgReadme(int *pnResult);
-void dlgLicense(int *pnResult);
-// The destination page: edits the context's program folder (texts: the prompt, the page's
-// title and the browse dialog's caption, string ids).
-void dlgDestination(int *pnResult, UINT nPromptId, UINT nTitleId, UINT nBrowseId);
+// The licence agreement: Next is enabled once the user agrees (the choice is kept for the run).
+void dlgLicenseAgreement(int *pnResult);
+// The destination page: edits the folder (texts: the label above the folder, the folder
+// browser's caption and its instruction, string ids).  Next takes only a full path (a drive
+// letter and backslash, or a network path) on a drive that exists.  The folder is handed back
+// whatever closed the page.
+void dlgDestinationFolder(int *pnResult, std::string &strFolder, UINT nLabelId, UINT nBrowseTitleId,
+                          UINT nBrowseTextId);
 // The configuration page: the install type and components of an installation.  Outside the
 // wizard mode an installation's selection becomes the Typical one for the part set.
 void dlgConfiguration(int *pnResult, BitSet &components, BitSet &parts);
-// The installation-information page.
+// The change page of an installed product: the components to add and remove.
+void dlgChangeComponents(int *pnResult, BitSet &components, BitSet &parts);
+// The installation-information page: what will be installed where; Next only when the space
+// needed is below the free space.
 void dlgInstallInfo(int *pnResult);
+// The finish page: the run's result (by the context's success flag and exit status; null texts
+// select the page's own by operation) and the restart choice.  Result 5053 Finish, or 5127
+// when the user asked to open the destination folder (shown only with the folder-button flag).
+void dlgFinish(int *pnResult, const char *pszTitle, const char *pszSuccess, const char *pszError, bool bFolderButton);
+// The summary of the last update ("%SETUPPATH%\summary.txt"), in every UI mode; result 2.
+void dlgSummary(int *pnResult);
 // The maintenance page: sets the operation the user chose.
 void dlgMaintenance(int *pnResult);
 
