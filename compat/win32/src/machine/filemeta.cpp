@@ -14,8 +14,8 @@
 // asked for, in the order of their names, so that the result does not depend on the order in
 // which the host lists them.
 #include "filemeta.h"
+#include "listing.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -231,11 +231,8 @@ bool IsWindowsName(const std::string &strName) {
 // The entries of a host folder, in the order of their upper-case names.
 std::vector<std::string> HostNames(const std::string &strDir) {
   std::vector<std::string> names;
-  DIR *pDir = opendir(strDir.c_str());
-  if (!pDir) return names;
-  while (struct dirent *pEnt = readdir(pDir))
-    if (IsWindowsName(pEnt->d_name)) names.push_back(pEnt->d_name);
-  closedir(pDir);
+  for (const std::string &strEntry : *FolderEntries(strDir))
+    if (IsWindowsName(strEntry)) names.push_back(strEntry);
   std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
     std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;

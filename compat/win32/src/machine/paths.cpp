@@ -13,11 +13,11 @@
 // layer did not start) keep host paths: a path without a drive letter or a backslash is theirs.
 #include "paths.h"
 #include "filemeta.h"
+#include "listing.h"
 #include "machine.h"
 #include "advapi32/token.h"
 #include <w32layer.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -195,18 +195,13 @@ DWORD SplitNames(const char *psz, bool bLiteral, std::vector<std::string> *pName
 
 // Finds the entry of folder strDir whose name equals strName without regard to case.
 bool FindFolded(const std::string &strDir, const std::string &strName, std::string *pFound) {
-  DIR *pDir = opendir(strDir.c_str());
-  if (!pDir) return false;
-  bool bFound = false;
-  while (struct dirent *pEnt = readdir(pDir)) {
-    if (NamesEqual(pEnt->d_name, strName.c_str())) {
-      *pFound = pEnt->d_name;
-      bFound = true;
-      break;
+  for (const std::string &strEntry : *FolderEntries(strDir)) {
+    if (NamesEqual(strEntry.c_str(), strName.c_str())) {
+      *pFound = strEntry;
+      return true;
     }
   }
-  closedir(pDir);
-  return bFound;
+  return false;
 }
 
 std::string JoinHost(const std::string &strDir, const std::string &strName) {
@@ -425,6 +420,7 @@ void ForgetMachine() {
   }
   ForgetProfile();
   ForgetMappedFolders();
+  ForgetFolderEntries();
   std::lock_guard<std::mutex> lock(g_currentLock);
   g_strCurrent.clear();  // another machine: its own default
 }
