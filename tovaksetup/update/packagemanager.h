@@ -149,4 +149,7 @@ inline void SelectComponent(BitSet &components, int nComponent) {
 // its configuration.
 void PlugInProgramUpdateState();
 
+// The path of a package's newest full file in the setup folder; empty without a package info.
+std::string NewestPackagePath(int nPackage);
+
 #endif

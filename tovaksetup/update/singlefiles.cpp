@@ -55,14 +55,6 @@ std::string SetupFolderFile(const char *pszName) {
   return strPath;
 }
 
-// The path of a package's newest full file in the setup folder; empty without a package info.
-std::string NewestPackagePath(int nPackage) {
-  const PackageInfo *pInfo = PackageTable[nPackage].m_pInfo;
-  if (!pInfo || pInfo->m_Versions.empty()) return std::string();
-  char szName[FULL_PACKAGE_NAME_SIZE];
-  FullPackageName(szName, PackageTable[nPackage].m_pszName, pInfo->NewestVersion());
-  return SetupFolderFile(szName);
-}
 
 // The MD5 of a file, all zeros when it is missing or cannot be read.
 void DigestOf(const std::string &strPath, BYTE abDigest[16]) { Md5File(abDigest, strPath.c_str(), 0, 0); }
@@ -96,6 +88,15 @@ void AnnounceNewDatabase() {
 }
 
 }  // namespace
+
+// The path of a package's newest full file in the setup folder; empty without a package info.
+std::string NewestPackagePath(int nPackage) {
+  const PackageInfo *pInfo = PackageTable[nPackage].m_pInfo;
+  if (!pInfo || pInfo->m_Versions.empty()) return std::string();
+  char szName[FULL_PACKAGE_NAME_SIZE];
+  FullPackageName(szName, PackageTable[nPackage].m_pszName, pInfo->NewestVersion());
+  return SetupFolderFile(szName);
+}
 
 DWORD PackageManagerPro::InstallDownloadedParts() {
   static const int kOrder[] = {PART_SETUP, PART_PROGRAM, PART_NEWS, PART_RZB};
