@@ -14,6 +14,7 @@
 #include "../foundation/textutil.h"
 #include "downloadmanager.h"
 #include "packageinfo.h"
+#include "packageload.h"
 #include "packagemanager.h"
 
 namespace {
@@ -38,67 +39,6 @@ FILETIME UnixToFileTime(DWORD dwTime) {
   ft.dwHighDateTime = (DWORD)(ull >> 32);
   return ft;
 }
-
-// A package's content loaded on a thread of its own.  Whatever was not taken is waited for and
-// freed when the object goes.
-class PackageLoad {
-public:
-  PackageLoad() = default;
-  PackageLoad(const PackageLoad &) = delete;
-  PackageLoad &operator=(const PackageLoad &) = delete;
-  ~PackageLoad() { Finish(); }
-
-  // Starts loading package nPackage from strPath (nothing when the thread cannot be made).
-  void Start(int nPackage, const std::string &strPath) {
-    Finish();
-    m_nPackage = nPackage;
-    m_strPath = strPath;
-    m_hThread = CreateThread(nullptr, 0, &PackageLoad::Run, this, 0, nullptr);
-    if (!m_hThread) m_nPackage = -1;
-  }
-
-  // Takes the content of package nPackage when it was started and loaded.
-  bool Take(int nPackage, PackageBuffer &buffer) {
-    if (nPackage != m_nPackage || !m_hThread) return false;
-    Wait();
-    m_nPackage = -1;
-    if (!m_bLoaded) return false;
-    buffer.m_bLoaded = true;
-    buffer.m_pData = m_pData;
-    buffer.m_dwLength = m_dwLength;
-    m_pData = nullptr;
-    m_bLoaded = false;
-    return true;
-  }
-
-private:
-  static DWORD WINAPI Run(LPVOID pThis) {
-    PackageLoad &load = *static_cast<PackageLoad *>(pThis);
-    load.m_bLoaded = LoadFullPackage(load.m_strPath.c_str(), &load.m_pData, &load.m_dwLength);
-    return 0;
-  }
-  void Wait() {
-    if (!m_hThread) return;
-    WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
-  }
-  void Finish() {
-    Wait();
-    if (m_pData) ::FreePackageBuffer(m_pData);
-    m_pData = nullptr;
-    m_bLoaded = false;
-    m_nPackage = -1;
-  }
-
-  HANDLE m_hThread = nullptr;
-  int m_nPackage = -1;
-  std::string m_strPath;
-  bool m_bLoaded = false;
-  BYTE *m_pData = nullptr;
-  DWORD m_dwLength = 0;
-};
-
 
 }  // namespace
 
@@ -278,9 +218,6 @@ DWORD PackageManagerPro::Extract() {
   int nInstalled = 0;
   // With more than one processor the next package is loaded (inflated) on another thread while
   // this one writes the files of the one before; at most those two contents are held.
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  const bool bAhead = si.dwNumberOfProcessors > 1;
   PackageLoad ahead;
   for (int p = 0; p < PACKAGE_COUNT; ++p) {
     const PackageRecord &pkg = PackageTable[p];
@@ -291,15 +228,14 @@ DWORD PackageManagerPro::Extract() {
     std::string strPackage;
     g_Setup.ExpandPath(strPackage, "%SETUPPATH%", szName);
     PackageBuffer buffer;
-    bool bLoaded = ahead.Take(p, buffer) || LoadPackageBuffer(buffer, strPackage.c_str());
+    buffer.m_bLoaded = ahead.Take(strPackage, &buffer.m_pData, &buffer.m_dwLength);
+    bool bLoaded = buffer.m_bLoaded || LoadPackageBuffer(buffer, strPackage.c_str());
     g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Extracting from %s (%d)", szName, bLoaded ? 1 : 0);
     if (!bLoaded) return RES_BROKEN_PACKAGE;
-    if (bAhead) {
-      int q = p + 1;
-      while (q < PACKAGE_COUNT && (packages.IsBitClear(q) || PackageTable[q].m_dwFileCount == 0)) ++q;
-      std::string strNext = q < PACKAGE_COUNT ? NewestPackagePath(q) : std::string();
-      if (!strNext.empty()) ahead.Start(q, strNext);
-    }
+    int q = p + 1;
+    while (q < PACKAGE_COUNT && (packages.IsBitClear(q) || PackageTable[q].m_dwFileCount == 0)) ++q;
+    std::string strNext = q < PACKAGE_COUNT ? NewestPackagePath(q) : std::string();
+    if (!strNext.empty()) ahead.Start(strNext);
 
     DWORD dwResult = 0;
     for (DWORD f = pkg.m_dwFirstFile; f < pkg.m_dwFirstFile + pkg.m_dwFileCount && dwResult == 0; ++f) {

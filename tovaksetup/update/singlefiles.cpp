@@ -98,7 +98,19 @@ std::string NewestPackagePath(int nPackage) {
   return SetupFolderFile(szName);
 }
 
+void PackageManagerPro::StartSetupProgramLoad() {
+  if (m_PartSet.IsBitClear(PART_SETUP)) return;
+  const std::string strPackage = NewestPackagePath(kSetupProgramPackage);
+  if (!strPackage.empty() && filExists(strPackage.c_str())) m_SetupProgramLoad.Start(strPackage);
+}
+
 DWORD PackageManagerPro::InstallDownloadedParts() {
+  DWORD dwResult = InstallPartsInOrder();
+  m_SetupProgramLoad.Finish();  // what was loaded ahead and not taken
+  return dwResult;
+}
+
+DWORD PackageManagerPro::InstallPartsInOrder() {
   static const int kOrder[] = {PART_SETUP, PART_PROGRAM, PART_NEWS, PART_RZB};
   for (int nType : kOrder) {
     if (m_PartSet.IsBitClear(nType)) continue;
@@ -117,7 +129,8 @@ DWORD PackageManagerPro::ExtractSingleFileRzk(const char *pszTarget, int nPackag
   const std::string strPackage = NewestPackagePath(nPackage);
   if (strPackage.empty()) return RES_BROKEN_PACKAGE;
   Content content;
-  if (!LoadFullPackage(strPackage.c_str(), &content.m_pData, &content.m_dwLength)) {
+  if (!m_SetupProgramLoad.Take(strPackage, &content.m_pData, &content.m_dwLength) &&
+      !LoadFullPackage(strPackage.c_str(), &content.m_pData, &content.m_dwLength)) {
     g_SetupLog.AddPair(LOG_MIN, LOGCAT_PACKAGE, "ERROR: ExtractSingleFileRzk: LoadFullPackage: ", strPackage.c_str());
     return RES_BROKEN_PACKAGE;
   }
