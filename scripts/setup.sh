@@ -21,8 +21,9 @@ PACKAGES=(
   nginx-light tinyproxy dante-server libcurl4-openssl-dev curl
   libcairo2-dev libpango1.0-dev libharfbuzz-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
-  # The Windows build and its tests under Wine (32-bit Wine needs the i386 architecture).
-  g++-mingw-w64-i686-posix googletest dpkg-dev wine wine32:i386
+  # The Windows build and its tests under Wine (32-bit Wine needs the i386 architecture; its
+  # ODBC driver manager works over the host's unixODBC, as Windows' own always works).
+  g++-mingw-w64-i686-posix googletest dpkg-dev wine wine32:i386 libodbc2:i386
 )
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi

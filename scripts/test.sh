@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: the normal build, the build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the window system's tests with ThreadSanitizer, the Windows
-# cross-compile check, short fuzzing runs, and the 32-bit Windows build with its tests and
-# run-level checks under Wine.
+# UndefinedBehaviorSanitizer, the window system's and the wizard's tests with ThreadSanitizer,
+# the Windows cross-compile check, short fuzzing runs, and the 32-bit Windows build with its
+# tests and run-level checks under Wine.
 # Usage: scripts/test.sh   (FUZZ_SECONDS=N sets each fuzz target's run time, default 20)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,12 +23,12 @@ step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$JOBS")
 
-step "thread sanitizer build (the window system's tests)"
+step "thread sanitizer build (the window system's tests, the wizard's windows and progress window)"
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DTOVAK_TSAN=ON -DTOVAK_BENCH=OFF >/dev/null
-cmake --build "$ROOT/build-tsan" -j"$JOBS" --target test_compat
+cmake --build "$ROOT/build-tsan" -j"$JOBS" --target test_compat test_engine
 step "tests (ThreadSanitizer)"
 (cd "$ROOT/build-tsan" && ctest --output-on-failure -j"$JOBS" \
-  -R '^(UiTest|PngTest|CommonControlsTest|RichEditTest|GdiTest|MsgBoxTest)\.')
+  -R '^(UiTest|PngTest|CommonControlsTest|RichEditTest|GdiTest|MsgBoxTest|WizardFrameworkTest|ProgressTest|OwnControlsTest)\.')
 
 step "Windows cross-compile check"
 "$ROOT/scripts/check-mingw.sh" "$ROOT/build"

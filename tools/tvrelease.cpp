@@ -16,7 +16,7 @@ const char kUsage[] =
     "                 [--server-url URL[,URL...]] [--mirror-url URL[,URL...]] [--stats-url URL]\n"
     "                 [--forbid BUILD[,BUILD...]] [--setup-program FILE] [--instlink FILE]\n"
     "                 [--add-files FILE[,FILE...]] [--time SECONDS] [--manifest FILE] [--key KEYFILE]\n"
-    "                 [--sfx DIR [--admin-ini FILE]]\n"
+    "                 [--sfx DIR [--admin-ini FILE]] [--standins DIR]\n"
     "\n"
     "Makes release V of the product in DIR (a new or empty folder) as the update servers serve\n"
     "it and a self-extracting folder holds it: the full package of every package, the part\n"
@@ -42,7 +42,10 @@ const char kUsage[] =
     "--sfx also makes the release's self-extracting folder in DIR (new or empty): its files\n"
     "without the difference packages, the setup program (--setup-program, required) as\n"
     "setup.exe and, with --admin-ini, the administrator's admin.ini.  A self-extracting\n"
-    "installer unpacks that folder and runs \"setup.exe /sfx /sfxstorage <folder>\".\n";
+    "installer unpacks that folder and runs \"setup.exe /sfx /sfxstorage <folder>\".\n"
+    "\n"
+    "--standins takes the stand-ins of the product's programs from DIR in place of the build's\n"
+    "(those of a Windows build, for a setup program whose tables tvtables made from DIR).\n";
 
 bool ParseVersion(const std::string &text, uint32_t *pValue) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
@@ -72,6 +75,7 @@ int Run(const CommandLine &cmd) {
 
   ReleaseOptions opt;
   opt.outDir = cmd.Value("--out");
+  if (cmd.Has("--standins")) SetStandInFolder(cmd.Value("--standins"));
   if (!ParseVersion(cmd.Value("--version"), &opt.version))
     return UsageError(kTool, "--version takes a number below 0xffffffff", kUsage);
   if (cmd.Has("--from-version")) {
@@ -127,6 +131,6 @@ int main(int argc, char **argv) {
   return ToolMain(argc, argv, kTool, kUsage,
                   {"--out", "--version", "--previous", "--from-version", "--server-url", "--mirror-url", "--stats-url",
                    "--forbid", "--setup-program", "--instlink", "--add-files", "--time", "--manifest", "--key",
-                   "--sfx", "--admin-ini"},
+                   "--sfx", "--admin-ini", "--standins"},
                   {}, Run);
 }

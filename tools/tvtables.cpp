@@ -15,14 +15,15 @@ namespace {
 
 const char kTool[] = "tvtables";
 const char kUsage[] =
-    "usage: tvtables [--manifest FILE] [--release V] --out FILE.cpp\n"
+    "usage: tvtables [--manifest FILE] [--release V] [--standins DIR] --out FILE.cpp\n"
     "\n"
     "Writes the C++ definitions of ComponentTable, PackageTable, ProgramFileTable and the\n"
     "component lists from the product manifest (default: the project's manifest).  Each program\n"
     "file's offset, size, file version and MD5 digest are those of the bytes the release builder\n"
     "puts in the package at its built-in version, or with --release at its version in release V\n"
     "(the tables of a setup program of build V, whose packages' built-in versions are those of\n"
-    "release V).\n";
+    "release V).  --standins takes the stand-ins of the product's programs from DIR in place of\n"
+    "the build's (the release builder must be given the same folder).\n";
 
 std::string CString(const std::string &s) {
   std::string out = "\"";
@@ -134,6 +135,7 @@ bool Generate(const Manifest &m, uint32_t release, std::string *pOut, std::strin
 int Run(const CommandLine &cmd) {
   if (!cmd.Positional().empty()) return UsageError(kTool, "unexpected arguments", kUsage);
   if (!cmd.Has("--out")) return UsageError(kTool, "--out is required", kUsage);
+  if (cmd.Has("--standins")) SetStandInFolder(cmd.Value("--standins"));
   std::string err;
   Manifest m;
   if (!LoadManifest(cmd.Value("--manifest", DefaultManifestFile()), &m, &err)) return Fail(kTool, err);
@@ -157,4 +159,4 @@ int Run(const CommandLine &cmd) {
 
 }  // namespace
 
-int main(int argc, char **argv) { return ToolMain(argc, argv, kTool, kUsage, {"--manifest", "--release", "--out"}, {}, Run); }
+int main(int argc, char **argv) { return ToolMain(argc, argv, kTool, kUsage, {"--manifest", "--release", "--out", "--standins"}, {}, Run); }

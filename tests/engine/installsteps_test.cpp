@@ -10,6 +10,7 @@
 #include "foundation/shlutil.h"
 #include "setupprocess.h"
 #include "steps_fixture.h"
+#include "update/packagemanager.h"
 
 namespace {
 
@@ -54,6 +55,28 @@ TEST_F(InstallStepsTest, AChangeThatDropsTheScriptBlockerGivesTheEnginesTheirDef
               bKept ? "C:\\Program Files\\x\\KvAScr.dll" : "C:\\WINDOWS\\system32\\vbscript.dll");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kEngineKey, "Default Engine"),
               bKept ? "C:\\WINDOWS\\system32\\vbscript.dll" : "<none>");
+  }
+}
+
+// The Japanese skins follow the skins where the Japanese user interface is installed, before the
+// program part is installed (whatever its installation then gives).
+TEST_F(InstallStepsTest, TheJapaneseSkinsFollowTheSkins) {
+  g_PackageManager.m_PartSet.ClearAll();
+  g_PackageManager.m_PartSet.SetBit(PART_PROGRAM, true);
+  struct Case {
+    bool bJapanese, bSkins, bJapaneseSkinsBefore, bJapaneseSkinsAfter;
+  } cases[] = {
+      {true, false, true, false},
+      {true, true, false, true},
+      {false, false, true, true},
+  };
+  for (const Case &c : cases) {
+    Select(COMP_DLL_JAP, c.bJapanese);
+    Select(COMP_SKINS, c.bSkins);
+    Select(COMP_SKINS_JAP, c.bJapaneseSkinsBefore);
+    m_process.RegisterComponents();
+    EXPECT_EQ(!g_PackageManager.m_Components.IsBitClear(COMP_SKINS_JAP), c.bJapaneseSkinsAfter)
+        << c.bJapanese << c.bSkins << c.bJapaneseSkinsBefore;
   }
 }
 

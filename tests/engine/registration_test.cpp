@@ -2,7 +2,12 @@
 // source and the labels, written and taken away again.
 #include <filesystem>
 
+#include "engine/product.h"
+#include "foundation/filutil.h"
+#include "foundation/rebootops.h"
+#include "foundation/regutil.h"
 #include "setupprocess.h"
+#include "update/tables.h"
 #include "steps_fixture.h"
 
 namespace {
@@ -22,6 +27,59 @@ protected:
   }
   SetupProcessPro m_process;
 };
+
+int Component(const char *pszName) {
+  for (int c = 0; c < COMPONENT_COUNT; ++c)
+    if (strcmp(ComponentTable[c].m_pszName, pszName) == 0) return c;
+  ADD_FAILURE() << pszName;
+  return 0;
+}
+
+// The COM servers and shared libraries of the selection: registered once however often the
+// product is repaired; a change takes off Windows exactly the files of the components it
+// deselected that exist; the uninstallation the rest.
+TEST_F(RegistrationTest, FilesComeOffWindowsWithTheirComponents) {
+  const char kScriptBlockerClass[] = "TovakStandIn.kvascr\\CLSID", kSkinClass[] = "TovakStandIn.actskin4\\CLSID";
+  const std::string strSkin = PlaceProgramFile("%SYS%\\", "actskin4.ocx");  // COM server and shared
+  const std::string strPsapi = "C:\\WINDOWS\\system32\\psapi.dll";        // shared
+  PlaceProgramFile("%ROPATH%\\", "KvAScr.dll");                            // COM server
+  auto count = [](const std::string &strFile) {
+    return RegText(HKEY_LOCAL_MACHINE, REG_SHARED_DLLS_KEY, strFile.c_str());
+  };
+  for (const char *pszName : {"wq_lum_res_scr", "winsysgui", "wq_lum_corewnt"}) Select(Component(pszName));
+  EXPECT_EQ(m_process.RegisterFiles(), 0u);
+  EXPECT_EQ(m_process.RegisterFiles(), 0u);  // a repair
+  EXPECT_NE(RegText(HKEY_CLASSES_ROOT, kScriptBlockerClass, nullptr), "<no key>");
+  EXPECT_NE(RegText(HKEY_CLASSES_ROOT, kSkinClass, nullptr), "<no key>");
+  EXPECT_EQ(count(strSkin), "1");
+  EXPECT_EQ(count(strPsapi), "1");
+
+  g_Setup.m_nOperation = INST_OP_UPDATE_INSTALL_PACKAGES;
+  Select(COMP_RES_SCR, false);
+  Select(Component("wq_lum_corewnt"), false);
+  DeleteFileA(strPsapi.c_str());  // gone meanwhile
+  EXPECT_EQ(m_process.UnregisterFiles(), 0u);
+  EXPECT_EQ(RegText(HKEY_CLASSES_ROOT, kScriptBlockerClass, nullptr), "<no key>");
+  EXPECT_EQ(count(strPsapi), "1");  // no file, nothing released
+  EXPECT_NE(RegText(HKEY_CLASSES_ROOT, kSkinClass, nullptr), "<no key>");
+  EXPECT_EQ(count(strSkin), "1");
+
+  g_Setup.m_nOperation = INST_OP_UNINSTALL;
+  EXPECT_EQ(m_process.UnregisterFiles(), 0u);
+  EXPECT_EQ(RegText(HKEY_CLASSES_ROOT, kSkinClass, nullptr), "<no key>");
+  EXPECT_EQ(count(strSkin), "<none>");
+}
+
+// A COM server that this run replaces only at the restart registers at the next logon.
+TEST_F(RegistrationTest, AServerReplacedAtTheRestartRegistersAtTheNextLogon) {
+  const std::string strServer = PlaceProgramFile("%ROPATH%\\", "KvAScr.dll");
+  filScheduleOnReboot((strServer + ".new").c_str(), strServer.c_str());
+  Select(COMP_RES_SCR);
+  EXPECT_EQ(m_process.RegisterFiles(), 0u);
+  g_RebootRenames.clear();
+  EXPECT_EQ(RegText(HKEY_CLASSES_ROOT, "TovakStandIn.kvascr\\CLSID", nullptr), "<no key>");
+  EXPECT_NE(RegText(HKEY_LOCAL_MACHINE, REG_RUNONCE_KEY, "qtxKvAScr.dll").find("KvAScr.dll"), std::string::npos);
+}
 
 TEST_F(RegistrationTest, UninstallEntryNamesTheEdition) {
   struct Case {

@@ -6,6 +6,7 @@
 #include "engine/services.h"
 #include "foundation/results.h"
 #include "foundation/secutil.h"
+#include "foundation/svcutil.h"
 #include "foundation/textutil.h"
 #include "setupprocess.h"
 #include "steps_fixture.h"
@@ -109,6 +110,29 @@ TEST_F(ServicesTest, AnAccountOnlyWhereTheAdministratorNamesOne) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenn Software"));
 }
 
+// The update service's account from the command line ("/updsvcuser", "/updsvcpwd") counts only
+// where an administrator's file is read; the main service then stays LocalSystem.
+TEST_F(ServicesTest, TheUpdateServicesAccountFromTheCommandLine) {
+  Prepare("XP");
+  ASSERT_TRUE(W32SetUserAccount("upduser", FALSE));
+  g_Setup.m_strUpdSvcAccount = "upduser";
+  g_Setup.m_strUpdSvcPassword = "pw";
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUpdateKey, "ObjectName"), "LocalSystem");
+  EXPECT_FALSE(HasProductRight("upduser", RIGHT_TCB));
+
+  AdminIni("Reboot=No\r\n");  // read as in a run from a self-extracting folder, which then takes the switches
+  g_Setup.m_strUpdSvcAccount = "upduser";
+  g_Setup.m_strUpdSvcPassword = "pw";
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kUpdateKey, "ObjectName"), "WORKSTATION\\upduser");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "ObjectName"), "LocalSystem");
+  EXPECT_TRUE(HasProductRight("upduser", RIGHT_TCB));
+  EXPECT_FALSE(HasProductRight(g_Setup.m_strSvcAccount.c_str(), RIGHT_SERVICE_LOGON));
+  m_process.UninstallServices();
+  EXPECT_FALSE(HasProductRight("upduser", RIGHT_TCB));
+}
+
 TEST_F(ServicesTest, RightsTheAccountHadBeforeStay) {
   Prepare("XP");
   ASSERT_TRUE(W32SetUserAccount("svcuser", FALSE));
@@ -141,6 +165,35 @@ TEST_F(ServicesTest, AServiceProgramThatIsNotThePackagesIsRefused) {
   EXPECT_EQ(m_process.InstallServices(), RES_BAD_SIGNATURE);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMainKey));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUpdateKey));
+}
+
+// A running main service that does not accept the stop is left as it is: deleting it would only
+// mark it, and it would be gone after the next restart.
+TEST_F(ServicesTest, AServiceThatDoesNotStopStaysAsItIs) {
+  Prepare("XP");
+  ASSERT_EQ(m_process.InstallServices(), 0u);
+  WritePrivateProfileStringA("wupServ.exe", "options", "--refuse-stop", "C:\\WINDOWS\\tvstandin.ini");
+  ASSERT_EQ(svcStart(PRODUCT_NAME), 0u);
+  ASSERT_EQ(SetRegString(kMainKey, "Marker", "kept"), ERROR_SUCCESS);
+  EXPECT_EQ(m_process.InstallServices(), 0u);
+  EXPECT_TRUE(svcIsRunning(PRODUCT_NAME));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "Marker"), "kept");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kMainKey, "DeleteFlag"), "<none>");  // not marked to go at the restart
+  EXPECT_TRUE(SetupLogHas("Service tovak! Antivirus does not stop (0x0000041C); it stays as it is"));
+}
+
+// A package installation that must make a missing service checks its program as the
+// installation does, and ends with the error after the rest of its registration.
+TEST_F(ServicesTest, APackageInstallationRefusesAServiceProgramThatIsNotThePackages) {
+  struct PackagesInPlace : SetupProcessPro {
+    DWORD RegisterComponents() override { return 0; }
+  } process;
+  Prepare("XP");
+  WriteWindowsFile(ProgramPath("wupServ.exe"), "planted");
+  g_Setup.m_nOperation = INST_OP_UPDATE_INSTALL_PACKAGES;
+  EXPECT_EQ(process.InstallPackages(), RES_BAD_SIGNATURE);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMainKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\tovak!"));
 }
 
 class DriversTest : public ServicesTest {

@@ -2,6 +2,7 @@
 // next logon, shared-file counts, versions and the device line.
 #include "standin_fixture.h"
 
+#include <olectl.h>
 #include <shlobj.h>
 
 #include <fstream>

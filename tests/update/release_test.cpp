@@ -266,6 +266,36 @@ TEST_F(ReleaseTest, ForbiddenBuildsAndVersions) {
   EXPECT_NE(err.find("prod-wq_lum.rzk is missing or not signed"), std::string::npos) << err;
 }
 
+// The stand-ins of the product's programs come from the folder the tools are given (a Windows
+// build's, whose programs carry ".exe"), and a folder without one is refused.
+TEST_F(ReleaseTest, StandInsComeFromTheFolderGiven) {
+  const toolkit::Manifest &m = Manifest();
+  size_t nSched = m.files.size();
+  for (size_t f = 0; f < m.files.size(); ++f)
+    if (m.files[f].name == "sched.exe") nSched = f;
+  ASSERT_LT(nSched, m.files.size());
+  ASSERT_EQ(m.files[nSched].standin, "helper");
+  const uint32_t dwBuiltin = m.packages[m.files[nSched].package].builtinVersion;
+
+  const std::string strFolder = m_strRoot + "/windows-standins";
+  fs::create_directories(strFolder);
+  std::ofstream(strFolder + "/tvhelper.exe", std::ios::binary) << "MZ helper of the Windows build";
+  struct Restore {
+    ~Restore() { toolkit::SetStandInFolder(TOVAK_STANDIN_DIR); }
+  } restore;
+  toolkit::SetStandInFolder(strFolder);
+  Bytes program;
+  std::string err;
+  ASSERT_TRUE(toolkit::StandInContent(m, nSched, dwBuiltin, &program, &err)) << err;
+  EXPECT_EQ(std::string(program.begin(), program.end()), "MZ helper of the Windows build");
+  ASSERT_TRUE(toolkit::StandInContent(m, nSched, dwBuiltin + 1, &program, &err)) << err;
+  EXPECT_EQ(std::string(program.begin(), program.end()).rfind("MZ helper of the Windows build\n#tovak! stand-in", 0), 0u);
+
+  fs::remove(strFolder + "/tvhelper.exe");
+  EXPECT_FALSE(toolkit::StandInContent(m, nSched, dwBuiltin, &program, &err));
+  EXPECT_NE(err.find("cannot read the stand-in program " + strFolder + "/tvhelper"), std::string::npos) << err;
+}
+
 // The command line: malformed ones are refused with the usage before anything is made.
 TEST_F(ReleaseTest, CommandLine) {
   std::error_code ec;

@@ -80,8 +80,7 @@ endfunction()
 # Run-level checks of the deliverables, each in a fresh prefix: a script of checks/ runs the
 # programs with "wine" and looks at what they left ("wine reg query", the prefix's drive C:).
 # The launcher prints a program's full 32-bit exit code, which Wine's Unix exit status cuts to
-# 8 bits.  The checks of the product's silent installation from a self-extracting folder made by
-# the release builder, and of its uninstallation, come here once the installation is built.
+# 8 bits.
 add_executable(exitcode ${CMAKE_CURRENT_LIST_DIR}/exitcode.cpp)
 target_link_libraries(exitcode PRIVATE w32crt)
 
@@ -92,6 +91,14 @@ endfunction()
 
 tovak_wine_check(windows.tovaksetup.version version_query.sh
                  $<TARGET_FILE:exitcode> Z:$<TARGET_FILE:tovaksetup>)
+
+# The product's silent installation from a self-extracting folder that the release builder (a
+# host tool of the host build) made with this build's setup program and this build's stand-ins of
+# the product's programs (Windows programs: the services run as services of Windows, the
+# libraries register themselves), the restart, and the uninstallation leaving Windows as before.
+tovak_wine_check(windows.tovaksetup.install_uninstall install_uninstall.sh
+                 $<TARGET_FILE:exitcode> $<TARGET_FILE:tovaksetup> ${CMAKE_BINARY_DIR}/tools/standins
+                 ${TOVAK_HOST_BUILD_DIR}/tools/tvrelease)
 
 # A virus-database package applied by dbpatch through instlink.dll and the signed setup
 # stand-in, on a release folder of the release builder (a host tool of the host build).

@@ -9,11 +9,13 @@
 # The environment reaches the program; TOVAK_SOURCE_DIR and TOVAK_BINARY_DIR are handed on as
 # Windows paths (Wine's drive Z: is the host's root).  WINEDEBUG defaults to -all.
 set -euo pipefail
-TEMPLATE="$1"
+# Wine takes only an absolute prefix path.
+TEMPLATE="$(realpath -m "$1")"
 shift
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko installation prompts in a new prefix.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko installation prompts in a new prefix; no menu entries, icons or file types
+# in the host's home for the shortcuts and file types a program makes (Wine's menu builder).
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 export WINEARCH=win32
 
 # The template: made once by whichever run comes first; the others wait for it.

@@ -109,8 +109,10 @@ struct ContentSources {
 // The product's programs that the setup program starts, registers or runs as services are our
 // own stand-ins (tools/standins), built as programs of the layer: "service" (tvsvcstandin),
 // "regsvr" (tvregsvr), "com" (tvcomstandin.dll), "helper" (tvhelper).  The build's stand-ins
-// lie in a folder fixed when the toolkit is built.
+// lie in a folder fixed when the toolkit is built, unless a tool is given another one (the
+// stand-ins of a Windows build); the tables and the packages must take them from the same folder.
 bool IsStandInKind(const std::string &kind);
+void SetStandInFolder(const std::string &folder);
 // The bytes of the stand-in program of a file at a version of its package: the built program
 // at the built-in version, else the program with a trailer naming the version appended (so that
 // it still runs, and differs).  False with a message when the program cannot be read.

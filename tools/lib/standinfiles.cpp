@@ -21,6 +21,13 @@ struct StandInProgram {
 const StandInProgram kStandIns[] = {
     {"service", "tvsvcstandin"}, {"regsvr", "tvregsvr"}, {"com", "tvcomstandin.dll"}, {"helper", "tvhelper"}};
 
+// Where the stand-ins lie: the build's folder, or the one a tool was told (the Windows build's
+// stand-ins, built as Windows programs).
+std::string &StandInFolder() {
+  static std::string s_folder = TOVAK_STANDIN_DIR;
+  return s_folder;
+}
+
 const StandInProgram *FindKind(const std::string &kind) {
   for (const StandInProgram &s : kStandIns)
     if (kind == s.pszKind) return &s;
@@ -43,6 +50,8 @@ bool ReadProgram(const std::string &path, Bytes *pOut) {
 
 bool IsStandInKind(const std::string &kind) { return FindKind(kind) != nullptr; }
 
+void SetStandInFolder(const std::string &folder) { StandInFolder() = folder; }
+
 bool StandInContent(const Manifest &m, size_t file, uint32_t packageVersion, Bytes *pOut, std::string *pErr) {
   const ManifestFile &f = m.files[file];
   const StandInProgram *p = FindKind(f.standin);
@@ -50,8 +59,9 @@ bool StandInContent(const Manifest &m, size_t file, uint32_t packageVersion, Byt
     *pErr = f.name + " is no stand-in program";
     return false;
   }
-  std::string path = std::string(TOVAK_STANDIN_DIR) + "/" + p->pszFile;
-  if (!ReadProgram(path, pOut)) {
+  std::string path = StandInFolder() + "/" + p->pszFile;
+  // A Windows build's programs carry their ".exe".
+  if (!ReadProgram(path, pOut) && !ReadProgram(path + ".exe", pOut)) {
     *pErr = "cannot read the stand-in program " + path + " (build the stand-ins first)";
     return false;
   }

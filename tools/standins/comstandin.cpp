@@ -11,6 +11,7 @@
 // with SELFREG_E_CLASS.  DllGetClassObject hands out objects of the class (IUnknown, IPersist).
 #include <windows.h>
 #include <objbase.h>
+#include <olectl.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -65,7 +66,7 @@ GUID ClassOf(const std::string &strName) {
 
 std::string GuidText(const GUID &g) {
   char sz[40];
-  _snprintf(sz, sizeof sz, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+  _snprintf(sz, sizeof sz, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", (unsigned int)g.Data1, g.Data2,
             g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   sz[sizeof sz - 1] = 0;
   return sz;

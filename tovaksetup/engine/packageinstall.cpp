@@ -3,13 +3,10 @@
 #include "../foundation/context.h"
 #include "../update/packagemanager.h"
 #include "installrecords.h"
+#include "product.h"
 #include "setupprocess.h"
 
 namespace {
-
-const int kComponentJapanese = 12;      // "wq_lum_dll_jap"
-const int kComponentSkins = 31;         // "wq_lum_skins"
-const int kComponentSkinsJapanese = 32; // "wq_lum_skins_jap"
 
 bool HasProgramPart() { return !g_PackageManager.m_PartSet.IsBitClear(PART_PROGRAM); }
 
@@ -18,8 +15,8 @@ bool HasProgramPart() { return !g_PackageManager.m_PartSet.IsBitClear(PART_PROGR
 DWORD SetupProcessWin32Tovak::RegisterComponents() {
   PackageManagerPro &pm = g_PackageManager;
   // The Japanese skins follow the skins wherever the Japanese user interface is installed.
-  if (HasProgramPart() && !pm.m_Components.IsBitClear(kComponentJapanese))
-    pm.m_Components.SetBit(kComponentSkinsJapanese, !pm.m_Components.IsBitClear(kComponentSkins));
+  if (HasProgramPart() && !pm.m_Components.IsBitClear(COMP_DLL_JAP))
+    pm.m_Components.SetBit(COMP_SKINS_JAP, !pm.m_Components.IsBitClear(COMP_SKINS));
   DWORD dwResult = pm.InstallDownloadedParts();
   if (dwResult == 0 && HasProgramPart()) return RegisterFiles();
   return dwResult;
@@ -39,9 +36,12 @@ DWORD SetupProcessWin32Tovak::InstallPackages() {
     SetupProcessWin32::ApplyAdminIni();
     WriteProductLabels();
     UpdateProductIni();
-    ReinstallServices();
+    // As in the installation: a service program that is not its package's ends the run with
+    // an error, after the rest of the registration.
+    DWORD dwServices = ReinstallServices();
     dwResult = InstallComponentExtras();
     WriteUninstallEntry();
+    if (dwServices) return dwServices;
   }
   return dwResult;
 }

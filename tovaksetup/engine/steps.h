@@ -1,5 +1,5 @@
-// Steps of other parts of the program that the operations call: the progress window and the
-// wizard's finish, change and proxy pages.
+// Steps of other parts of the program that the operations call: the progress window (the
+// wizard's progress.h) and the wizard's finish, change and proxy pages.
 //
 // Until those parts are built, the stand-ins in steps_pending.cpp take their place.  They show
 // nothing and leave a page's result as it was (as every page does outside the wizard mode).
@@ -10,16 +10,7 @@
 #include <windows.h>
 
 #include "../foundation/bitset.h"
-
-// The progress window: opened (or nested once more), closed one level (or all levels), titled
-// with a string of the UI language.
-void prgStart();
-void prgEnd(bool bForce);
-void prgSetTitleId(UINT nId);
-// The progress window's Cancel button enabled or not (returns whether it was), and the window
-// shown or hidden.
-bool prgEnableCancel(bool bEnable);
-void prgShowWindow(bool bShow);
+#include "../wizard/progress.h"
 
 // The finish page (null texts select the page's own) and the change page of the installed
 // components.  Page runners leave *pnResult unchanged outside the wizard mode.

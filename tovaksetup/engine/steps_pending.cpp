@@ -1,6 +1,5 @@
-// Stand-ins for what is not part of this setup program yet: the progress window and the wizard
-// pages.  The display stand-ins show nothing; a page that would wait for the user logs that it
-// is missing, so that a run that needs it ends cancelled instead of claiming the work.  Each
+// Stand-ins for what is not part of this setup program yet: the wizard pages.  The finish and
+// change stand-ins show nothing; a page that would wait for the user logs that it is missing, so that a run that needs it ends cancelled instead of claiming the work.  Each
 // goes when the real window is built.
 #include "../foundation/context.h"
 #include "../foundation/setuplog.h"
@@ -18,13 +17,6 @@ DWORD Missing(const char *pszStep) {
 
 }  // namespace
 
-// ---- Progress window and pages ----
-
-void prgStart() {}
-void prgEnd(bool) {}
-void prgSetTitleId(UINT) {}
-bool prgEnableCancel(bool) { return false; }
-void prgShowWindow(bool) {}
 void dlgFinish(int *, const char *, const char *, const char *, bool) {}
 void dlgChangeComponents(int *, BitSet &, BitSet &) {}
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "../res/ids_core.h"
+
 // Kinds of message boxes, filtered by the UI mode.
 enum MsgBoxKind {
   MSGBOX_ALWAYS = 0,    // the restart question: shown in every mode
@@ -23,6 +25,36 @@ void dlgInitTitle();
 void dlgSetPageTitleId(UINT nId);
 void dlgSetPageTitle(const char *pszText);
 const char *dlgGetNextPageTitle();
+
+// Runs one modal dialog from a template of the program's resources: language 0 is the UI
+// language (exact match, else the neutral form of its primary language).  Returns the dialog's
+// result, or -1 when the template is missing in that language (logged as an error, never taken
+// for a button) or no window could be made.
+int dlgRun(UINT nTemplate, HWND hParent, DLGPROC pfnProc, WORD wLanguage = 0);
+// A page of the wizard: in the wizard mode runs the template and stores the button that closed
+// it (5051 Back, 5052 Next, 2 Cancel, or the page's own result); a page that could not be shown
+// counts as cancelled.  Outside the wizard mode it shows nothing and leaves the result.
+// Returns 0.
+int dlgRunPage(UINT nTemplate, DLGPROC pfnProc, int *pnResult);
+// The common dialog procedure: every dialog procedure of the program returns its result.  It
+// gives the windows their icon, caption, button texts, page title and banner, handles Back,
+// Next, Cancel and Close clicks, the version menu over the banner and forwards owner-draw
+// requests to the controls.
+INT_PTR CALLBACK dlgBaseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The quit question (by the run's operation); true when the window may close.  Sets the
+// cancel request when the progress window is open.
+bool dlgConfirmQuit();
+// Centres a window without owner on the screen, by its client size.
+void dlgCenterWindow(HWND hwnd);
+// Both corners of a rectangle from screen to client coordinates (the second only when the
+// first succeeded).
+BOOL dlgScreenToClientRect(HWND hwnd, RECT *pRect);
+
+// The error dialog (its template and procedure belong to the error page): result 1 OK, 2
+// closed by Cancel.
+void dlgError(int *pnResult, const char *pszCaption, const char *pszHeading, const char *pszDetails);
+// The setup log viewer; returns 0 when it closes.
+int dlgSetupLog();
 
 // True when a box of this kind is shown in the run's UI mode.
 bool dlgIsBoxShown(int nKind);
