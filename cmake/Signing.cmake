@@ -6,8 +6,13 @@
 #
 #   tovak_sign_target(<target>)
 # The signer is a host tool: built here, or in the Windows build the host build's (Windows.cmake).
+# A target defined before the tools' folder (the setup program) sees no tvsign yet: that one is
+# the signer built here, which the dependency may name before it is defined.
 function(tovak_sign_target target)
-  get_target_property(signer_imported tvsign IMPORTED)
+  set(signer_imported FALSE)
+  if(TARGET tvsign)
+    get_target_property(signer_imported tvsign IMPORTED)
+  endif()
   if(NOT signer_imported)
     add_dependencies(${target} tvsign)
   endif()

@@ -42,7 +42,7 @@ bool IsPushRequestForm(const char *pszRequest);
 // The update service's name.
 #define UPDATE_SERVICE_NAME "qtxUpdSv"
 // The request: program path, NUL, command line, NUL, the session id in decimal, NUL, NUL.
-// False when the path and the command line together with three bytes exceed 260 bytes.
+// False when the path or the command line does not fit 260 bytes with its NUL.
 bool BuildPipeRequest(std::string *pstrRequest, const char *pszProgram, const char *pszCommandLine, DWORD dwSession);
 // A reply of exactly the protocol's form ("%08X" result, NUL, "%08X" code, NUL, NUL, with a
 // result of 0, 1 or 2): true with its result and code.

@@ -16,7 +16,8 @@ const char kPipeName[] = "\\\\.\\pipe\\qtxUpdSv";
 const DWORD kInstanceWait = 60000;
 const DWORD kReplyBufferSize = 260;
 const DWORD kReplySize = 19;
-const DWORD kRequestLimit = 260;
+// The service reads one message of at most this size.
+const DWORD kServiceRequestLimit = 32768;
 
 typedef BOOL(WINAPI *PFN_PROCESSIDTOSESSIONID)(DWORD, DWORD *);
 
@@ -68,9 +69,13 @@ HANDLE OpenServicePipe() {
 
 }  // namespace
 
+// Each text fits its own 260-byte buffer; the two need not fit one together (the quoted path
+// is in the command line too, which left a database folder in the user's temporary folder a
+// dozen characters), since the service reads far longer requests.
 bool BuildPipeRequest(std::string *pstrRequest, const char *pszProgram, const char *pszCommandLine, DWORD dwSession) {
   size_t nProgram = strlen(pszProgram), nCommandLine = strlen(pszCommandLine);
-  if (nProgram + nCommandLine + 3 > kRequestLimit) return false;
+  if (nProgram >= MAX_PATH || nCommandLine >= kCommandLineSize || nProgram + nCommandLine + 16 > kServiceRequestLimit)
+    return false;
   char szSession[16];
   wsprintfA(szSession, "%u", dwSession);
   pstrRequest->assign(pszProgram, nProgram);

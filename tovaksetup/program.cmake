@@ -1,9 +1,13 @@
 # The setup program tovaksetup: its entry and global objects over the engine, the wizard and
 # the foundation, with the program's resources embedded.
+# The setup-interface library and the update service run it only when its signature checks, so
+# it is signed like them.
 include(${CMAKE_SOURCE_DIR}/cmake/Resources.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/Signing.cmake)
 add_executable(tovaksetup ${CMAKE_CURRENT_SOURCE_DIR}/engine/winmain.cpp ${CMAKE_CURRENT_SOURCE_DIR}/engine/globals.cpp)
 target_link_libraries(tovaksetup PRIVATE tsengine tswizard tsfoundation filesig w32main w32crt)
 tovak_add_resources(tovaksetup ${TOVAKSETUP_RC_FILES})
+tovak_sign_target(tovaksetup)
 
 # The setup program of another build, for the tests of an update from one build to the next: the
 # program's sources compiled once more with SETUP_BUILD set to that build and the tables of that
@@ -34,4 +38,5 @@ function(tovak_setup_program_of_build nBuild)
                              ${strRoot}/wizard)
   target_link_libraries(${strTarget} PRIVATE filesig w32main w32crt)
   tovak_add_resources(${strTarget} ${TOVAKSETUP_RC_FILES})
+  tovak_sign_target(${strTarget})
 endfunction()

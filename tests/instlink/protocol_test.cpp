@@ -13,10 +13,12 @@ TEST(PipeProtocolTest, RequestFieldsAndLimit) {
   ASSERT_TRUE(BuildPipeRequest(&strRequest, "C:\\s\\tovak.setup", "\"C:\\s\\tovak.setup\" /refresh", 1));
   const char kExpected[] = "C:\\s\\tovak.setup\0\"C:\\s\\tovak.setup\" /refresh\0" "1\0";  // and the literal's NUL
   EXPECT_EQ(strRequest, std::string(kExpected, sizeof kExpected));
-  // The path and the command line with three bytes must fit 260 bytes.
-  std::string strPath(100, 'p'), strLine157(157, 'c');
-  EXPECT_TRUE(BuildPipeRequest(&strRequest, strPath.c_str(), strLine157.c_str(), 0));
-  EXPECT_FALSE(BuildPipeRequest(&strRequest, strPath.c_str(), (strLine157 + "c").c_str(), 0));
+  // The path and the command line each fit 260 bytes with the NUL, together they need not.
+  std::string str259(259, 'c');
+  EXPECT_TRUE(BuildPipeRequest(&strRequest, str259.c_str(), str259.c_str(), 0));
+  EXPECT_EQ(strRequest.size(), 259u + 1 + 259 + 1 + 2 + 1);
+  EXPECT_FALSE(BuildPipeRequest(&strRequest, (str259 + "p").c_str(), "c", 0));
+  EXPECT_FALSE(BuildPipeRequest(&strRequest, "p", (str259 + "c").c_str(), 0));
 }
 
 TEST(PipeProtocolTest, OnlyAReplyOfTheExactFormCounts) {

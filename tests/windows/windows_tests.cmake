@@ -39,6 +39,7 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   # steps left on a machine of the layer (other Windows versions, accounts, the stand-ins of the
   # product's programs built for the layer, the machine tool's restart).
   engine/install_e2e_test.cpp
+  engine/instlink_e2e_test.cpp
   engine/installsteps_test.cpp
   engine/mailplugins_test.cpp
   engine/pageflow_test.cpp

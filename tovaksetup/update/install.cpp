@@ -14,6 +14,7 @@
 #include "../foundation/textutil.h"
 #include "downloadmanager.h"
 #include "packageinfo.h"
+#include "packageload.h"
 #include "packagemanager.h"
 
 namespace {
@@ -215,6 +216,9 @@ DWORD PackageManagerPro::Extract() {
   std::string strExtracted;
   g_Setup.ExpandPath(strExtracted, "%TEMP%", kExtractedName);
   int nInstalled = 0;
+  // With more than one processor the next package is loaded (inflated) on another thread while
+  // this one writes the files of the one before; at most those two contents are held.
+  PackageLoad ahead;
   for (int p = 0; p < PACKAGE_COUNT; ++p) {
     const PackageRecord &pkg = PackageTable[p];
     if (packages.IsBitClear(p) || pkg.m_dwFileCount == 0) continue;
@@ -224,9 +228,14 @@ DWORD PackageManagerPro::Extract() {
     std::string strPackage;
     g_Setup.ExpandPath(strPackage, "%SETUPPATH%", szName);
     PackageBuffer buffer;
-    bool bLoaded = LoadPackageBuffer(buffer, strPackage.c_str());
+    buffer.m_bLoaded = ahead.Take(strPackage, &buffer.m_pData, &buffer.m_dwLength);
+    bool bLoaded = buffer.m_bLoaded || LoadPackageBuffer(buffer, strPackage.c_str());
     g_SetupLog.Printf(LOG_VRB, LOGCAT_PACKAGE, "Extracting from %s (%d)", szName, bLoaded ? 1 : 0);
     if (!bLoaded) return RES_BROKEN_PACKAGE;
+    int q = p + 1;
+    while (q < PACKAGE_COUNT && (packages.IsBitClear(q) || PackageTable[q].m_dwFileCount == 0)) ++q;
+    std::string strNext = q < PACKAGE_COUNT ? NewestPackagePath(q) : std::string();
+    if (!strNext.empty()) ahead.Start(strNext);
 
     DWORD dwResult = 0;
     for (DWORD f = pkg.m_dwFirstFile; f < pkg.m_dwFirstFile + pkg.m_dwFileCount && dwResult == 0; ++f) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../foundation/bitset.h"
+#include "packageload.h"
 #include "tables.h"
 
 class PartRecord;
@@ -82,6 +83,7 @@ public:
   // Installs the parts of the part set in the order setup, program, news, rzb; the first
   // failure ends it.
   DWORD InstallDownloadedParts();
+  DWORD InstallPartsInOrder();
   // Writes a package's content to the target, replacing it whole; *pDigest (when given) gets
   // the MD5 of what was written.
   DWORD ExtractSingleFileRzk(const char *pszTarget, int nPackage, BYTE *pDigest);
@@ -91,6 +93,9 @@ public:
   // The virus database built in memory from "rzb" and "rzbm"; the caller frees *ppBuffer with
   // FreePackageBuffer.
   DWORD MakeRzb(BYTE **ppBuffer, DWORD *pdwLength);
+  // Starts loading the setup program's package, when it is in the setup folder already, so that
+  // it is inflated on another processor while the other packages are fetched.
+  void StartSetupProgramLoad();
 
   // ---- Package choice over the program's downloader (programhosts.cpp) ----
 
@@ -134,6 +139,7 @@ public:
   bool m_bProdInfoLoaded = false;
   bool m_bBuildForbidden = false;
   std::string m_strStorage;       // where server lists, information and part files are fetched to
+  PackageLoad m_SetupProgramLoad; // the setup program's package, loaded ahead
 };
 
 // The program's one package manager (defined with the program's other global objects).
@@ -148,5 +154,8 @@ inline void SelectComponent(BitSet &components, int nComponent) {
 // download and package state (foundation/updatestate.h); the program does it before it reads
 // its configuration.
 void PlugInProgramUpdateState();
+
+// The path of a package's newest full file in the setup folder; empty without a package info.
+std::string NewestPackagePath(int nPackage);
 
 #endif

@@ -56,6 +56,7 @@ private:
 }  // namespace
 
 DWORD PackageManagerPro::DownloadPackages() {
+  StartSetupProgramLoad();
   ProgramChooser chooser;
   DWORD dwResult = chooser->DownloadPackages();
   m_Packages.Assign(chooser->PackagesToFetch());

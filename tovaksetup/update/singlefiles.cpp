@@ -55,22 +55,21 @@ std::string SetupFolderFile(const char *pszName) {
   return strPath;
 }
 
-// The path of a package's newest full file in the setup folder; empty without a package info.
-std::string NewestPackagePath(int nPackage) {
-  const PackageInfo *pInfo = PackageTable[nPackage].m_pInfo;
-  if (!pInfo || pInfo->m_Versions.empty()) return std::string();
-  char szName[FULL_PACKAGE_NAME_SIZE];
-  FullPackageName(szName, PackageTable[nPackage].m_pszName, pInfo->NewestVersion());
-  return SetupFolderFile(szName);
-}
 
-// The MD5 of a file, all zeros when it is missing.
+// The MD5 of a file, all zeros when it is missing or cannot be read.
 void DigestOf(const std::string &strPath, BYTE abDigest[16]) { Md5File(abDigest, strPath.c_str(), 0, 0); }
+
+// All zeros: there was no file to compare with.  A new content differs from it anyway, so its
+// own digest need not be made (the setup program is 9 MiB).
+bool NoDigest(const BYTE abDigest[16]) {
+  static const BYTE abZero[16] = {};
+  return memcmp(abDigest, abZero, 16) == 0;
+}
 
 // "<what>: updated" and the something-done flag when the digest changed, else "<what>: same as
 // previous".
 void LogOutcome(const char *pszWhat, const BYTE abBefore[16], const BYTE abAfter[16]) {
-  if (memcmp(abBefore, abAfter, 16) != 0) {
+  if (NoDigest(abBefore) || memcmp(abBefore, abAfter, 16) != 0) {
     g_SetupLog.Printf(LOG_MIN, LOGCAT_GENERAL, "%s: updated", pszWhat);
     g_Setup.m_bSomethingDone = true;
   } else {
@@ -90,7 +89,28 @@ void AnnounceNewDatabase() {
 
 }  // namespace
 
+// The path of a package's newest full file in the setup folder; empty without a package info.
+std::string NewestPackagePath(int nPackage) {
+  const PackageInfo *pInfo = PackageTable[nPackage].m_pInfo;
+  if (!pInfo || pInfo->m_Versions.empty()) return std::string();
+  char szName[FULL_PACKAGE_NAME_SIZE];
+  FullPackageName(szName, PackageTable[nPackage].m_pszName, pInfo->NewestVersion());
+  return SetupFolderFile(szName);
+}
+
+void PackageManagerPro::StartSetupProgramLoad() {
+  if (m_PartSet.IsBitClear(PART_SETUP)) return;
+  const std::string strPackage = NewestPackagePath(kSetupProgramPackage);
+  if (!strPackage.empty() && filExists(strPackage.c_str())) m_SetupProgramLoad.Start(strPackage);
+}
+
 DWORD PackageManagerPro::InstallDownloadedParts() {
+  DWORD dwResult = InstallPartsInOrder();
+  m_SetupProgramLoad.Finish();  // what was loaded ahead and not taken
+  return dwResult;
+}
+
+DWORD PackageManagerPro::InstallPartsInOrder() {
   static const int kOrder[] = {PART_SETUP, PART_PROGRAM, PART_NEWS, PART_RZB};
   for (int nType : kOrder) {
     if (m_PartSet.IsBitClear(nType)) continue;
@@ -109,7 +129,8 @@ DWORD PackageManagerPro::ExtractSingleFileRzk(const char *pszTarget, int nPackag
   const std::string strPackage = NewestPackagePath(nPackage);
   if (strPackage.empty()) return RES_BROKEN_PACKAGE;
   Content content;
-  if (!LoadFullPackage(strPackage.c_str(), &content.m_pData, &content.m_dwLength)) {
+  if (!m_SetupProgramLoad.Take(strPackage, &content.m_pData, &content.m_dwLength) &&
+      !LoadFullPackage(strPackage.c_str(), &content.m_pData, &content.m_dwLength)) {
     g_SetupLog.AddPair(LOG_MIN, LOGCAT_PACKAGE, "ERROR: ExtractSingleFileRzk: LoadFullPackage: ", strPackage.c_str());
     return RES_BROKEN_PACKAGE;
   }
@@ -125,14 +146,16 @@ DWORD PackageManagerPro::ExtractSingleFileRzk(const char *pszTarget, int nPackag
 DWORD PackageManagerPro::UpdateSetupFiles() {
   const std::string strSetup = SetupFolderFile("setup.ovr");
   const std::string strInterface = SetupFolderFile("instlink.ovr");
-  BYTE abSetupBefore[16], abInterfaceBefore[16], abAfter[16];
+  BYTE abSetupBefore[16], abInterfaceBefore[16], abAfter[16] = {};
   DigestOf(strSetup, abSetupBefore);
   DigestOf(strInterface, abInterfaceBefore);
 
-  DWORD dwResult = ExtractSingleFileRzk(strSetup.c_str(), kSetupProgramPackage, abAfter);
+  DWORD dwResult =
+      ExtractSingleFileRzk(strSetup.c_str(), kSetupProgramPackage, NoDigest(abSetupBefore) ? nullptr : abAfter);
   if (dwResult) return dwResult;
   LogOutcome("setup", abSetupBefore, abAfter);
-  dwResult = ExtractSingleFileRzk(strInterface.c_str(), kSetupInterfacePackage, abAfter);
+  dwResult = ExtractSingleFileRzk(strInterface.c_str(), kSetupInterfacePackage,
+                                  NoDigest(abInterfaceBefore) ? nullptr : abAfter);
   if (dwResult) return dwResult;
   LogOutcome("inlk", abInterfaceBefore, abAfter);
   // A library in use stays as it is; the setup-interface refresh run copies it again.
@@ -144,9 +167,10 @@ DWORD PackageManagerPro::UpdateNews() {
   Progress(kEventText, 0, "uBrief.htm");
   std::string strNews;
   g_Setup.ExpandPath(strNews, "%RWPATH%", "uBrief.htm");
-  BYTE abBefore[16], abAfter[16];
+  BYTE abBefore[16], abAfter[16] = {};
   DigestOf(strNews, abBefore);
-  DWORD dwResult = ExtractSingleFileRzk(strNews.c_str(), NewsPackageForLanguage(g_Setup.m_wLanguage), abAfter);
+  DWORD dwResult = ExtractSingleFileRzk(strNews.c_str(), NewsPackageForLanguage(g_Setup.m_wLanguage),
+                                        NoDigest(abBefore) ? nullptr : abAfter);
   if (dwResult) return dwResult;
   LogOutcome("news", abBefore, abAfter);
   return 0;
@@ -156,15 +180,15 @@ DWORD PackageManagerPro::UpdateRzb() {
   Progress(kEventText, 0, "RZB");
   std::string strRzb;
   g_Setup.ExpandPath(strRzb, "%RWPATH%", "400.rzb");
-  BYTE abBefore[16], abAfter[16];
+  BYTE abBefore[16], abAfter[16] = {};
   DigestOf(strRzb, abBefore);
 
   Content database;
   DWORD dwResult = MakeRzb(&database.m_pData, &database.m_dwLength);
   if (dwResult) return dwResult;
   const DWORD dwVersion = PackageTable[kRzbIncrementPackage].m_pInfo->NewestVersion();
-  Md5Buffer(abAfter, database.m_pData, database.m_dwLength);
-  if (memcmp(abBefore, abAfter, sizeof(abAfter)) == 0) {
+  if (!NoDigest(abBefore)) Md5Buffer(abAfter, database.m_pData, database.m_dwLength);
+  if (!NoDigest(abBefore) && memcmp(abBefore, abAfter, sizeof(abAfter)) == 0) {
     g_SetupLog.Printf(LOG_NRM, LOGCAT_PACKAGE, "rzb: same as previous [%06X]", dwVersion);
     return 0;
   }

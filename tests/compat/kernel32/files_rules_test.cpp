@@ -116,6 +116,24 @@ TEST_F(FileRules, AReplacingMoveTakesTheNewCase) {
   }
 }
 
+// A name made, renamed or removed beside the layer (another process, the host) is found in any
+// spelling at once, also right after the layer looked the folder through for another spelling.
+TEST_F(FileRules, NamesMadeElsewhereAreSeenInAnySpellingAtOnce) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\t", nullptr));
+  for (int i = 0; i < 50; ++i) {
+    const std::string strName = "made" + std::to_string(i) + ".txt";
+    const std::string strUpper = "C:\\t\\MADE" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(GetFileAttributesA(strUpper.c_str()), INVALID_FILE_ATTRIBUTES);
+    WriteHost(DriveC("t/" + strName), "x");
+    EXPECT_EQ(GetFileAttributesA(strUpper.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE)) << strName;
+    ASSERT_EQ(rename(DriveC("t/" + strName).c_str(), DriveC("t/gone.txt").c_str()), 0);
+    EXPECT_EQ(GetFileAttributesA(strUpper.c_str()), INVALID_FILE_ATTRIBUTES) << strName;
+    EXPECT_EQ(GetFileAttributesA("C:\\t\\GONE.TXT"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(unlink(DriveC("t/gone.txt").c_str()), 0);
+    EXPECT_EQ(GetFileAttributesA("C:\\t\\GONE.TXT"), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
 // Windows drops the trailing blanks and dots of a pattern as of any name (a closing dot keeps
 // its meaning "or without an extension"), and a device name finds the device in any folder.
 TEST_F(FileRules, SearchesForTrimmedPatternsAndDevices) {

@@ -282,4 +282,34 @@ TEST_F(Walls, AccessIsCheckedOnTheOneCanonicalPath) {
   CloseHandle(h);
 }
 
+// A process remembers the folders it has mapped; a folder moved, replaced or turned into a link
+// on the host afterwards is walked again, walls and all.
+TEST_F(Walls, AFolderMappedBeforeIsWalkedAgainWhenItChanged) {
+  WriteHost(DriveC("tree/Sub/f.txt"), "a");
+  const char szFile[] = "C:\\tree\\Sub\\f.txt";
+  ASSERT_EQ(GetFileAttributesA(szFile), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+  // Moved away, and a folder of another spelling in its place.
+  ASSERT_EQ(rename(DriveC("tree/Sub").c_str(), DriveC("tree/Old").c_str()), 0);
+  WriteHost(DriveC("tree/SUB/f.txt"), "b");
+  ASSERT_EQ(GetFileAttributesA(szFile), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+  HANDLE h = CreateFileA(szFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char c = 0;
+  DWORD dw = 0;
+  EXPECT_TRUE(ReadFile(h, &c, 1, &dw, nullptr));
+  EXPECT_EQ(c, 'b');
+  CloseHandle(h);
+  // A link out of the machine in its place.
+  std::filesystem::remove_all(DriveC("tree/SUB"));
+  WriteHost(m_strRoot + "/outside/f.txt", "o");
+  ASSERT_EQ(symlink((m_strRoot + "/outside").c_str(), DriveC("tree/Sub").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA(szFile), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  // A file in its place.
+  ASSERT_EQ(unlink(DriveC("tree/Sub").c_str()), 0);
+  WriteHost(DriveC("tree/Sub"), "f");
+  EXPECT_EQ(GetFileAttributesA(szFile), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
 }  // namespace

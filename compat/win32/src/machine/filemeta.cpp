@@ -14,8 +14,8 @@
 // asked for, in the order of their names, so that the result does not depend on the order in
 // which the host lists them.
 #include "filemeta.h"
+#include "listing.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -138,11 +138,12 @@ std::string Format(const Records &records) {
   return strText;
 }
 
-bool ReadAll(int fd, std::string *pText) {
+// Reads a store whose size is known (its lock keeps writers out), without a read to find the end.
+bool ReadAll(int fd, off_t nSize, std::string *pText) {
   pText->clear();
   char buf[8192];
   off_t nOffset = 0;
-  for (;;) {
+  while (nOffset < nSize) {
     ssize_t n = pread(fd, buf, sizeof buf, nOffset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
@@ -150,6 +151,7 @@ bool ReadAll(int fd, std::string *pText) {
     pText->append(buf, size_t(n));
     nOffset += n;
   }
+  return true;
 }
 
 // Is a record worth a line?
@@ -159,6 +161,7 @@ bool Worth(const FileMeta &meta) { return !meta.strShort.empty() || meta.bAttrib
 class Store {
 public:
   Store(const std::string &strDir, bool bWrite) : m_strPath(StorePath(strDir)), m_bWrite(bWrite) {
+    off_t nSize = 0;
     for (int nTry = 0; nTry < 100; ++nTry) {
       m_fd = open(m_strPath.c_str(), (bWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
       if (m_fd < 0) return;  // no store (reading), or none can be made: nothing is kept
@@ -167,12 +170,14 @@ public:
       // A writer may have removed the store while we waited for it: open the one that is there now.
       struct stat stOpen, stNow;
       if (fstat(m_fd, &stOpen) == 0 && stat(m_strPath.c_str(), &stNow) == 0 && stOpen.st_ino == stNow.st_ino &&
-          stOpen.st_dev == stNow.st_dev)
+          stOpen.st_dev == stNow.st_dev) {
+        nSize = stOpen.st_size;
         break;
+      }
       close(m_fd);
       m_fd = -1;
     }
-    if (m_fd >= 0 && ReadAll(m_fd, &m_strRead)) Parse(m_strRead, &records);
+    if (m_fd >= 0 && ReadAll(m_fd, nSize, &m_strRead)) Parse(m_strRead, &records);
   }
   ~Store() {
     if (m_fd >= 0) close(m_fd);
@@ -231,11 +236,8 @@ bool IsWindowsName(const std::string &strName) {
 // The entries of a host folder, in the order of their upper-case names.
 std::vector<std::string> HostNames(const std::string &strDir) {
   std::vector<std::string> names;
-  DIR *pDir = opendir(strDir.c_str());
-  if (!pDir) return names;
-  while (struct dirent *pEnt = readdir(pDir))
-    if (IsWindowsName(pEnt->d_name)) names.push_back(pEnt->d_name);
-  closedir(pDir);
+  for (const std::string &strEntry : *FolderEntries(strDir))
+    if (IsWindowsName(strEntry)) names.push_back(strEntry);
   std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
     std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;

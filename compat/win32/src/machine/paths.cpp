@@ -13,17 +13,21 @@
 // layer did not start) keep host paths: a path without a drive letter or a backslash is theirs.
 #include "paths.h"
 #include "filemeta.h"
+#include "listing.h"
 #include "machine.h"
 #include "advapi32/token.h"
 #include <w32layer.h>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace w32 {
@@ -55,6 +59,77 @@ __attribute__((constructor)) void TakeStartFolder() {
   TheStartFolder().bGiven = true;
   TheStartFolder().strFolder = psz;
   unsetenv(kCurrentFolderVariable);
+}
+
+// Folders this process has mapped, by drive root and names as the caller spelled them, for
+// walks that met no link.  A folder's host path is checked with one status call before it is
+// used again: folders have no second names, so a folder that still lies at the path with the
+// same identity (device, inode and, where the file system keeps it, the time it was made) is
+// where a new walk would lead.  A folder moved, removed or replaced is walked again.
+struct MappedFolder {
+  std::string host;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool bBirth = false;
+  struct statx_timestamp birth {};
+};
+
+std::mutex g_folderLock;
+std::unordered_map<std::string, MappedFolder> g_folders;
+const size_t kMaxMappedFolders = 512;
+
+// The folder's identity; false when it is no folder.
+bool FolderIdentity(const std::string &strHost, MappedFolder *pOut) {
+  struct statx stx;
+  if (statx(AT_FDCWD, strHost.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &stx) != 0) return false;
+  if (!S_ISDIR(stx.stx_mode)) return false;
+  pOut->dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  pOut->ino = stx.stx_ino;
+  pOut->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
+  pOut->birth = stx.stx_btime;
+  return true;
+}
+
+std::string FolderKey(const std::string &strRoot, const std::vector<std::string> &names, size_t nCount) {
+  std::string strKey = strRoot;
+  for (size_t i = 0; i < nCount; ++i) strKey += '\\' + names[i];
+  return strKey;
+}
+
+// The host path of a folder mapped before, when it still holds.
+bool MappedFolderOf(const std::string &strKey, std::string *pHost) {
+  MappedFolder known;
+  {
+    std::lock_guard<std::mutex> lock(g_folderLock);
+    auto it = g_folders.find(strKey);
+    if (it == g_folders.end()) return false;
+    known = it->second;
+  }
+  MappedFolder now;
+  bool bSame = FolderIdentity(known.host, &now) && now.dev == known.dev && now.ino == known.ino &&
+               (!now.bBirth || !known.bBirth ||
+                (now.birth.tv_sec == known.birth.tv_sec && now.birth.tv_nsec == known.birth.tv_nsec));
+  if (!bSame) {
+    std::lock_guard<std::mutex> lock(g_folderLock);
+    g_folders.erase(strKey);
+    return false;
+  }
+  *pHost = known.host;
+  return true;
+}
+
+void RememberFolder(const std::string &strKey, const std::string &strHost) {
+  MappedFolder folder;
+  if (!FolderIdentity(strHost, &folder)) return;
+  folder.host = strHost;
+  std::lock_guard<std::mutex> lock(g_folderLock);
+  if (g_folders.size() >= kMaxMappedFolders) g_folders.clear();
+  g_folders[strKey] = folder;
+}
+
+void ForgetMappedFolders() {
+  std::lock_guard<std::mutex> lock(g_folderLock);
+  g_folders.clear();
 }
 
 std::mutex g_currentLock;
@@ -120,18 +195,13 @@ DWORD SplitNames(const char *psz, bool bLiteral, std::vector<std::string> *pName
 
 // Finds the entry of folder strDir whose name equals strName without regard to case.
 bool FindFolded(const std::string &strDir, const std::string &strName, std::string *pFound) {
-  DIR *pDir = opendir(strDir.c_str());
-  if (!pDir) return false;
-  bool bFound = false;
-  while (struct dirent *pEnt = readdir(pDir)) {
-    if (NamesEqual(pEnt->d_name, strName.c_str())) {
-      *pFound = pEnt->d_name;
-      bFound = true;
-      break;
+  for (const std::string &strEntry : *FolderEntries(strDir)) {
+    if (NamesEqual(strEntry.c_str(), strName.c_str())) {
+      *pFound = strEntry;
+      return true;
     }
   }
-  closedir(pDir);
-  return bFound;
+  return false;
 }
 
 std::string JoinHost(const std::string &strDir, const std::string &strName) {
@@ -349,6 +419,8 @@ void ForgetMachine() {
     g_bMachineReady = false;
   }
   ForgetProfile();
+  ForgetMappedFolders();
+  ForgetFolderEntries();
   std::lock_guard<std::mutex> lock(g_currentLock);
   g_strCurrent.clear();  // another machine: its own default
 }
@@ -428,17 +500,32 @@ DWORD MapPath(const char *pszPath, MappedPath *pOut) {
 
   std::string strCur = DriveRoot(cDrive);
   struct stat st;
-  // Whether a link lies on the way; without one the path walked is its own canonical form
-  // (the machine's folder is canonical already), and no link resolution is needed.
-  bool bLinks = cDrive == 'Z' || lstat(strCur.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
-  bool bCurIsDir = stat(strCur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // The folder that holds the last name, when this process has mapped it before.
+  const size_t nFolderNames = names.empty() ? 0 : names.size() - 1;
+  std::string strFolderKey;
+  size_t iFirst = 0;
+  bool bLinks = false, bCurIsDir = false;
+  if (nFolderNames > 0 && cDrive != 'Z') {
+    strFolderKey = FolderKey(strCur, names, nFolderNames);
+    if (MappedFolderOf(strFolderKey, &strCur)) {
+      iFirst = nFolderNames;
+      bCurIsDir = true;
+    }
+  }
+  if (iFirst == 0) {
+    // Whether a link lies on the way; without one the path walked is its own canonical form
+    // (the machine's folder is canonical already), and no link resolution is needed.
+    bLinks = cDrive == 'Z' || lstat(strCur.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+    bCurIsDir = stat(strCur.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
   if (names.empty()) {
     pOut->exists = bCurIsDir;
     pOut->parentExists = bCurIsDir;
     if (bCurIsDir) pOut->st = st;
   }
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = iFirst; i < names.size(); ++i) {
     bool bLast = i + 1 == names.size();
+    if (bLast && iFirst == 0 && bCurIsDir && !bLinks && !strFolderKey.empty()) RememberFolder(strFolderKey, strCur);
     if (!bCurIsDir) {
       // The rest does not exist: keep the names as given.
       strCur = JoinHost(strCur, names[i]);
