@@ -27,10 +27,6 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1, COLORREF cr) {
   FillSolid(hdc, r, cr);
 }
 
-bool IsEastAsian(char16_t c) {
-  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 struct TextLine {
   std::u16string text;
   int nPrefix = -1;  // index of the character to underline
@@ -315,6 +311,10 @@ void DrawGlyph(HDC hdc, const RECT &rc, Glyph glyph, COLORREF cr) {
       break;
     }
   }
+}
+
+bool IsEastAsian(char16_t c) {
+  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 }  // namespace w32::ws
