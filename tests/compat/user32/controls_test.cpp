@@ -124,6 +124,12 @@ TEST_F(UiTest, EditWrapsJapaneseTextBetweenItsCharacters) {
     EXPECT_GT(nSecond, 2);
     // A full line of the character holds at least as many of it as the first line does.
     EXPECT_GE(nThird - nSecond, nSecond - 2);
+    // An ideographic full stop where the second line would begin does not begin it: the
+    // character before it goes down with it.
+    std::string strStop = strText;
+    strStop.replace(2 + 2 * size_t(nSecond - 2), 2, "\x81\x42");
+    SetWindowTextA(hNotes, strStop.c_str());
+    EXPECT_EQ(SendMessageA(hNotes, EM_LINEINDEX, 1, 0), nSecond - 1);
   });
 }
 

@@ -104,8 +104,7 @@ std::vector<Line> Layout(HWND hwnd, EditState *p, HDC hdc) {
         size_t nEnd = nStart + 1, nBreak = 0;
         while (nEnd <= i) {
           if (width(nStart, nEnd) > nWidth && nEnd - nStart > 1) break;
-          if (text[nEnd - 1] == u' ' || (nEnd < i && (IsEastAsian(text[nEnd - 1]) || IsEastAsian(text[nEnd]))))
-            nBreak = nEnd;
+          if (text[nEnd - 1] == u' ' || (nEnd < i && IsEastAsianBreak(text[nEnd - 1], text[nEnd]))) nBreak = nEnd;
           ++nEnd;
         }
         if (nEnd > i) {
