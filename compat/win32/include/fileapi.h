@@ -253,4 +253,24 @@ W32API_FN DWORD WINAPI GetLogicalDrives(void);
 #define GetDriveType GetDriveTypeA
 #define GetVolumeInformation GetVolumeInformationA
 
+/* ---- Change notifications on folders ----
+   A notification is signalled by the first change of a kind its filter names in the folder
+   (its subfolders are not watched: bWatchSubtree TRUE gives ERROR_NOT_SUPPORTED); a wait does
+   not reset it.  FindNextChangeNotification asks for the next change: when changes came after
+   the one that signalled it, it stays signalled, else it is reset.  A folder that is missing
+   gives ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, a file ERROR_DIRECTORY; the failure value
+   is INVALID_HANDLE_VALUE. */
+#define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002
+#define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004
+#define FILE_NOTIFY_CHANGE_SIZE 0x00000008
+#define FILE_NOTIFY_CHANGE_LAST_WRITE 0x00000010
+#define FILE_NOTIFY_CHANGE_LAST_ACCESS 0x00000020
+#define FILE_NOTIFY_CHANGE_CREATION 0x00000040
+#define FILE_NOTIFY_CHANGE_SECURITY 0x00000100
+W32API_FN HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR lpPathName, BOOL bWatchSubtree, DWORD dwNotifyFilter);
+W32API_FN BOOL WINAPI FindNextChangeNotification(HANDLE hChangeHandle);
+W32API_FN BOOL WINAPI FindCloseChangeNotification(HANDLE hChangeHandle);
+#define FindFirstChangeNotification FindFirstChangeNotificationA
+
 #endif

@@ -68,6 +68,9 @@ W32API_FN int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 #include "timezoneapi.h"
 #include "synchapi.h"
 #include "profileapi.h"
+#include "memoryapi.h"
+#include "processthreadsapi.h"
+#include "libloaderapi.h"
 
 /* Byte strings (lstrcmpA and lstrcmpiA compare as CompareStringA does; -1, 0 or 1). */
 W32API_FN int WINAPI lstrlenA(LPCSTR lpString);

@@ -198,4 +198,28 @@ TEST_F(ProcessTest, ComAndCommonControlsStart) {
   EXPECT_TRUE(InitCommonControlsEx(&icc));
 }
 
+// Modules are found by their file names as Windows finds them: with ".dll" added to a name
+// without extension, none with a closing dot, any other extension as it stands.
+TEST_F(ProcessTest, ModuleHandlesByName) {
+  std::filesystem::create_directories(DriveC("Clients"));
+  std::filesystem::copy_file(W32_TEST_DLL, DriveC("Clients/KAZAALITE.KPP"));
+  std::filesystem::copy_file(W32_TEST_DLL, DriveC("Clients/Direct Connect"));
+  HMODULE hKpp = LoadLibraryA("C:\\Clients\\KAZAALITE.KPP");
+  HMODULE hDc = LoadLibraryA("C:\\Clients\\Direct Connect.");
+  ASSERT_NE(hKpp, nullptr);
+  ASSERT_NE(hDc, nullptr);
+  EXPECT_EQ(GetModuleHandleA("kazaalite.kpp"), hKpp);
+  EXPECT_EQ(GetModuleHandleA("C:\\Clients\\KAZAALITE.KPP"), hKpp);
+  EXPECT_EQ(GetModuleHandleA("KAZAALITE"), nullptr);  // KAZAALITE.dll
+  EXPECT_EQ(GetModuleHandleA("DIRECT CONNECT."), hDc);
+  EXPECT_EQ(GetModuleHandleA("Direct Connect.dll"), nullptr);
+  // The program itself, by its file name.
+  char sz[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, sz, sizeof sz), 0u);
+  EXPECT_EQ(GetModuleHandleA(strrchr(sz, '\\') + 1), GetModuleHandleA(nullptr));
+  FreeLibrary(hKpp);
+  FreeLibrary(hDc);
+  EXPECT_EQ(GetModuleHandleA("kazaalite.kpp"), nullptr);
+}
+
 }  // namespace

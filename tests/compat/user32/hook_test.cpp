@@ -69,24 +69,41 @@ std::map<std::string, std::vector<int>> HookCalls(const std::string &strText) {
   return calls;
 }
 
-TEST_F(ProcessTest, ADesktopCbtHookRunsInTheOtherProcessesOfTheMachine) {
-  std::string strOut = m_strRoot + "/hook.out";
-  setenv("W32HOOK_OUT", strOut.c_str(), 1);
-  std::string strHost = DriveC("Program Files/Guard/hookdll.dll");
-  std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
-  std::filesystem::copy_file(W32_TEST_DLL, strHost);
-  HMODULE hMod = LoadLibraryA("C:\\Program Files\\Guard\\hookdll.dll");
-  ASSERT_NE(hMod, nullptr);
-  auto proc = (HOOKPROC)GetProcAddress(hMod, "TestCbtProc");
-  ASSERT_NE(proc, nullptr);
-  HHOOK hHook = SetWindowsHookExA(WH_CBT, proc, hMod, 0);
-  ASSERT_NE(hHook, nullptr) << GetLastError();
+// The test library placed on the machine and loaded, its CBT procedure set as a hook of the
+// desktop; the library writes its calls to m_strHookOut.
+class DesktopHookTest : public ProcessTest {
+protected:
+  void SetDesktopHook() {
+    m_strHookOut = m_strRoot + "/hook.out";
+    setenv("W32HOOK_OUT", m_strHookOut.c_str(), 1);
+    std::string strHost = DriveC("Program Files/Guard/hookdll.dll");
+    std::filesystem::create_directories(std::filesystem::path(strHost).parent_path());
+    std::filesystem::copy_file(W32_TEST_DLL, strHost);
+    m_hMod = LoadLibraryA("C:\\Program Files\\Guard\\hookdll.dll");
+    ASSERT_NE(m_hMod, nullptr);
+    auto proc = (HOOKPROC)GetProcAddress(m_hMod, "TestCbtProc");
+    ASSERT_NE(proc, nullptr);
+    m_hHook = SetWindowsHookExA(WH_CBT, proc, m_hMod, 0);
+    ASSERT_NE(m_hHook, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    unsetenv("W32HOOK_OUT");
+    if (m_hMod) FreeLibrary(m_hMod);
+    ProcessTest::TearDown();
+  }
+  std::string m_strHookOut;
+  HMODULE m_hMod = nullptr;
+  HHOOK m_hHook = nullptr;
+};
+
+TEST_F(DesktopHookTest, ACbtHookRunsInTheOtherProcessesOfTheMachine) {
+  ASSERT_NO_FATAL_FAILURE(SetDesktopHook());
 
   // A program that makes a window loads the library and calls the hook.
   EXPECT_EQ(RunChild("window"), 0u);
-  auto calls = HookCalls(ReadHost(strOut));
+  auto calls = HookCalls(ReadHost(m_strHookOut));
   std::string strMine = std::to_string(getpid());
-  ASSERT_EQ(calls.size(), 1u) << ReadHost(strOut);
+  ASSERT_EQ(calls.size(), 1u) << ReadHost(m_strHookOut);
   const std::vector<int> &child = calls.begin()->second;
   EXPECT_NE(calls.begin()->first, strMine);
   EXPECT_NE(std::find(child.begin(), child.end(), HCBT_CREATEWND), child.end());
@@ -95,15 +112,13 @@ TEST_F(ProcessTest, ADesktopCbtHookRunsInTheOtherProcessesOfTheMachine) {
   // It holds in this process too.
   HWND h = CreateWindowExA(0, "#32770", "Here", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(h);
-  EXPECT_EQ(HookCalls(ReadHost(strOut)).count(strMine), 1u);
+  EXPECT_EQ(HookCalls(ReadHost(m_strHookOut)).count(strMine), 1u);
 
   // Removed, it is called no more.
-  EXPECT_TRUE(UnhookWindowsHookEx(hHook));
-  std::filesystem::remove(strOut);
+  EXPECT_TRUE(UnhookWindowsHookEx(m_hHook));
+  std::filesystem::remove(m_strHookOut);
   EXPECT_EQ(RunChild("window"), 0u);
-  EXPECT_FALSE(HostExists(strOut));
-  unsetenv("W32HOOK_OUT");
-  FreeLibrary(hMod);
+  EXPECT_FALSE(HostExists(m_strHookOut));
 }
 
 TEST_F(ProcessTest, AProgramsDialogsWalkedThroughW32run) {
@@ -125,6 +140,23 @@ TEST_F(ProcessTest, AProgramsDialogsWalkedThroughW32run) {
   size_t nPngs = 0;
   for (const auto &e : std::filesystem::directory_iterator(strPngs)) nPngs += e.path().extension() == ".png";
   EXPECT_EQ(nPngs, 1u);
+}
+
+// A hook of the desktop reaches only the processes of its own desktop: a process of another
+// session has a desktop of its own.
+TEST_F(DesktopHookTest, ACbtHookReachesOnlyItsDesktop) {
+  ASSERT_NO_FATAL_FAILURE(SetDesktopHook());
+  EXPECT_EQ(RunChild("window"), 0u);
+  EXPECT_EQ(HookCalls(ReadHost(m_strHookOut)).size(), 1u);
+  std::filesystem::remove(m_strHookOut);
+  char szUser[256];
+  DWORD cch = sizeof szUser;
+  ASSERT_TRUE(GetUserNameA(szUser, &cch));
+  W32SetProcessIdentity(szUser, 2);
+  EXPECT_EQ(RunChild("window"), 0u);
+  W32SetProcessIdentity(nullptr, 0);
+  EXPECT_FALSE(HostExists(m_strHookOut));
+  EXPECT_TRUE(UnhookWindowsHookEx(m_hHook));
 }
 
 }  // namespace

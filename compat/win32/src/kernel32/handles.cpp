@@ -7,6 +7,7 @@
 #include "handles.h"
 #include "errors.h"
 #include "activity.h"
+#include "process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +148,10 @@ DWORD WaitOnObjects(const std::vector<std::shared_ptr<KernelObject>> &objects, b
   std::chrono::microseconds pollInterval(250);
   DWORD dwResult = WAIT_TIMEOUT;
   for (;;) {
+    if (StopPending()) {  // a thread stopped while it waits ends here, holding nothing
+      for (size_t i = 0; i < n; ++i) objects[i]->EndWait(&slots[i]);
+      StopPoint();
+    }
     uint64_t nSeen;
     {
       std::lock_guard<std::mutex> lock(g_waitLock);

@@ -81,6 +81,8 @@ public:
   void MarkOwner(bool bOwner) override;
 
   NamedStore(int fd, std::string strPath) : m_fd(fd), m_strPath(std::move(strPath)) {}
+  // The object's file, for objects that keep more than their state in it (file mappings).
+  int FileDescriptor() const { return m_fd; }
 
 private:
   std::mutex m_threads;  // the file lock does not keep this process's threads apart

@@ -284,7 +284,9 @@ struct LoadedModule {
   bool bAttached = false;  // DllMain was told of the load
   int nShareToken = -1;    // keeps the file from being written while it is loaded
   std::string strHost;
+  uint64_t nLoadOrder = 0;  // detaches at the process's exit go the other way
 };
+uint64_t g_nLoads = 0;
 
 std::recursive_mutex &g_moduleLock = *new std::recursive_mutex;  // DllMain may load libraries
 std::map<void *, LoadedModule> &g_modules = *new std::map<void *, LoadedModule>;
@@ -407,6 +409,28 @@ std::vector<std::string> SearchFolders(bool bLibrary) {
   return folders;
 }
 
+void DetachModulesAtExit() {
+  for (;;) {
+    void *pBase = nullptr;
+    void *hLibrary = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(g_moduleLock);
+      uint64_t nLatest = 0;
+      for (auto &entry : g_modules) {
+        if (entry.second.bAttached && entry.second.nLoadOrder >= nLatest) {
+          nLatest = entry.second.nLoadOrder;
+          pBase = entry.first;
+          hLibrary = entry.second.hLibrary;
+        }
+      }
+      if (!pBase) return;
+      g_modules[pBase].bAttached = false;
+    }
+    if (auto pfnMain = (DllMainProc)SymbolIn(hLibrary, pBase, "DllMain"))
+      pfnMain((HINSTANCE)pBase, DLL_PROCESS_DETACH, (LPVOID)1);
+  }
+}
+
 std::string ProgramWindowsPath() {
   char sz[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", sz, sizeof sz - 1);
@@ -498,6 +522,7 @@ W32API_FN HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWOR
       mod.bAttached = true;
     }
   }
+  mod.nLoadOrder = ++g_nLoads;
   g_modules[pBase] = mod;
   return (HMODULE)pBase;
 }
@@ -603,6 +628,12 @@ W32API_FN DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWO
     return 0;
   }
   return CopyModulePath(HostToWindows(RealHostPath(info.dli_fname)), lpFilename, nSize);
+}
+
+W32API_FN BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
+  // Libraries hear of the process only; there is nothing to turn off.
+  if (IsBuiltinModule(hLibModule)) return WinFail(ERROR_INVALID_PARAMETER);
+  return TRUE;
 }
 
 W32API_FN BOOL W32SetModuleExport(const char *pszDll, const char *pszExport, BOOL bPresent) {

@@ -23,6 +23,9 @@ std::string ProgramWindowsPath();
 // library the system folder, the Windows folder and the current folder, for a program the
 // current folder, the system and the Windows folder; then the Windows folders of PATH.
 std::vector<std::string> SearchFolders(bool bLibrary);
+// ExitProcess: tells every loaded library that the process detaches (lpReserved non-null), the
+// last loaded first; FreeLibrary calls made meanwhile tell nobody twice.
+void DetachModulesAtExit();
 
 }  // namespace w32
 

@@ -29,11 +29,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 
@@ -273,6 +275,15 @@ public:
     return dwBefore;
   }
 
+  pid_t Tid() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_tid;
+  }
+
+  std::atomic<bool> m_bStopRequested{false};  // by TerminateThread or ExitProcess
+  std::atomic<bool> m_bStopAnywhere{false};   // it reached no stop point in time
+  std::atomic<bool> m_bParked{false};         // stopped for good
+
 private:
   std::mutex m_lock;
   std::condition_variable m_cond;
@@ -298,16 +309,148 @@ struct ThreadStart {
   std::shared_ptr<ThreadObject> pObject;
 };
 
+// The threads CreateThread started that still run: ExitProcess stops them.
+std::mutex &g_threadsLock = *new std::mutex;
+std::vector<std::shared_ptr<ThreadObject>> &g_threads = *new std::vector<std::shared_ptr<ThreadObject>>;
+
+void ForgetThread(const std::shared_ptr<ThreadObject> &p) {
+  std::lock_guard<std::mutex> lock(g_threadsLock);
+  for (size_t i = 0; i < g_threads.size(); ++i) {
+    if (g_threads[i] == p) {
+      g_threads.erase(g_threads.begin() + long(i));
+      break;
+    }
+  }
+}
+
 void *ThreadMain(void *pArg) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart *>(pArg));
   activity::Enlist();
   t_thread.p = start->pObject;
+  {
+    std::lock_guard<std::mutex> lock(g_threadsLock);
+    g_threads.push_back(start->pObject);
+  }
   start->pObject->Started(gettid());
   DWORD dwCode = start->pfn(start->pParam);
+  ForgetThread(start->pObject);
   t_thread.dwExitCode = dwCode;
   start->pObject->MarkExited(dwCode);
   return nullptr;
 }
+
+// ---- Stopping threads ----
+// TerminateThread and ExitProcess stop a thread where it holds nothing of the layer's: at a stop
+// point of a wait (outside its locks) or in a pause, which a signal interrupts; what the thread
+// holds of its own (critical sections, mutexes) stays held, as on Windows.  A thread that reaches
+// no such point soon (it computes) is stopped wherever it is, as Windows stops it.
+
+thread_local volatile sig_atomic_t t_bPausing = 0;  // in a pause: nothing held
+std::atomic<pid_t> g_exitingTid{0};                  // the thread that ends the process
+std::atomic<bool> g_bStopAnywhere{false};            // the process's end stops every thread as it is
+std::atomic<bool> g_bMainParked{false};
+
+int ParkSignal() { return SIGRTMIN + 5; }
+
+bool StopRequested() {
+  pid_t exiting = g_exitingTid.load();
+  if (exiting && exiting != gettid()) return true;
+  ThreadObject *p = t_thread.p.get();
+  return p && p->m_bStopRequested.load();
+}
+
+[[noreturn]] void ParkHere() {
+  if (ThreadObject *p = t_thread.p.get()) p->m_bParked.store(true);
+  if (gettid() == getpid()) g_bMainParked.store(true);
+  for (;;) pause();
+}
+
+void ParkHandler(int) {
+  if (!StopRequested()) return;
+  ThreadObject *p = t_thread.p.get();
+  if (t_bPausing || g_bStopAnywhere.load() || (p && p->m_bStopAnywhere.load())) ParkHere();
+  // Otherwise the interrupted wait reaches its stop point.
+}
+
+void InstallParkHandler() {
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = ParkHandler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(ParkSignal(), &sa, nullptr);
+  });
+}
+
+void Interrupt(pid_t tid) {
+  InstallParkHandler();
+  syscall(SYS_tgkill, getpid(), tid, ParkSignal());
+}
+
+bool WaitParked(const std::function<bool()> &parked, int nMs) {
+  for (int i = 0; i < nMs && !parked(); ++i) usleep(1000);
+  return parked();
+}
+
+// Stops another thread of this process: at its next stop point, else where it is.
+void StopThread(ThreadObject &thread, pid_t tid) {
+  thread.m_bStopRequested.store(true);
+  WakeWaiters();
+  Interrupt(tid);
+  if (WaitParked([&] { return thread.m_bParked.load(); }, 200)) return;
+  thread.m_bStopAnywhere.store(true);
+  Interrupt(tid);
+  WaitParked([&] { return thread.m_bParked.load(); }, 1000);
+}
+
+// ExitProcess: the other threads end before the libraries are told that the process detaches.
+void StopOtherThreads(DWORD dwCode) {
+  pid_t self = gettid();
+  g_exitingTid.store(self);
+  std::vector<std::shared_ptr<ThreadObject>> threads;
+  {
+    std::lock_guard<std::mutex> lock(g_threadsLock);
+    for (const std::shared_ptr<ThreadObject> &p : g_threads)
+      if (p->Tid() != self && p->Tid() != 0) threads.push_back(p);
+  }
+  bool bMain = self != getpid();
+  WakeWaiters();
+  for (const std::shared_ptr<ThreadObject> &p : threads) Interrupt(p->Tid());
+  if (bMain) Interrupt(getpid());
+  auto allParked = [&] {
+    for (const std::shared_ptr<ThreadObject> &p : threads)
+      if (!p->m_bParked.load()) return false;
+    return !bMain || g_bMainParked.load();
+  };
+  if (!WaitParked(allParked, 1000)) {
+    g_bStopAnywhere.store(true);
+    for (const std::shared_ptr<ThreadObject> &p : threads)
+      if (!p->m_bParked.load()) Interrupt(p->Tid());
+    if (bMain && !g_bMainParked.load()) Interrupt(getpid());
+    WaitParked(allParked, 1000);
+  }
+  for (const std::shared_ptr<ThreadObject> &p : threads) p->MarkExited(dwCode);
+}
+
+}  // namespace
+
+void StopPoint() {
+  if (StopRequested()) ParkHere();
+}
+
+bool StopPending() { return StopRequested(); }
+
+StopSafely::StopSafely() {
+  StopPoint();
+  t_bPausing = 1;
+}
+
+StopSafely::~StopSafely() {
+  t_bPausing = 0;
+  StopPoint();
+}
+
+namespace {
 
 // ---- Finding the program ----
 
@@ -454,7 +597,10 @@ std::shared_ptr<Token> TokenOfProcess(const std::shared_ptr<KernelObject> &pProc
 }
 
 std::shared_ptr<KernelObject> CurrentThreadObject() {
-  if (!t_thread.p) t_thread.p = std::make_shared<ThreadObject>();
+  if (!t_thread.p) {
+    t_thread.p = std::make_shared<ThreadObject>();
+    t_thread.p->Started(gettid());
+  }
   return t_thread.p;
 }
 
@@ -777,6 +923,9 @@ W32API_FN void WINAPI ExitProcess(UINT uExitCode) {
   static std::atomic<bool> s_bExiting{false};
   WriteExitRecord(uExitCode);
   if (s_bExiting.exchange(true)) _exit(int(uExitCode & 0xFF));  // again, from a destructor
+  // As on Windows: the other threads end first, then every library hears of the detach.
+  StopOtherThreads(uExitCode);
+  DetachModulesAtExit();
   exit(int(uExitCode & 0xFF));
 }
 
@@ -901,8 +1050,44 @@ W32API_FN HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, S
 
 W32API_FN void WINAPI ExitThread(DWORD dwExitCode) {
   t_thread.dwExitCode = dwExitCode;
-  if (t_thread.p) t_thread.p->MarkExited(dwExitCode);
+  if (t_thread.p) {
+    ForgetThread(t_thread.p);
+    t_thread.p->MarkExited(dwExitCode);
+  }
   pthread_exit(nullptr);
+}
+
+W32API_FN BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode) {
+  std::shared_ptr<ThreadObject> p = ReferenceHandleAs<ThreadObject>(hThread);
+  if (!p) return WinFail(ERROR_INVALID_HANDLE);
+  if (p->ExitCode() != STILL_ACTIVE) return TRUE;
+  pid_t tid = p->Tid();
+  ForgetThread(p);
+  if (tid == gettid()) {
+    p->MarkExited(dwExitCode);
+    ParkHere();
+  }
+  if (tid != 0) StopThread(*p, tid);
+  p->MarkExited(dwExitCode);
+  return TRUE;
+}
+
+W32API_FN UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow) {
+  if (!lpCmdLine) return ERROR_FILE_NOT_FOUND;
+  ProcessStart start;
+  start.strCommandLine = lpCmdLine;
+  start.bShowWindow = true;
+  start.wShowWindow = WORD(uCmdShow);
+  PROCESS_INFORMATION pi;
+  DWORD dwError = StartProcess(start, &pi);
+  if (dwError != ERROR_SUCCESS) {
+    SetLastError(dwError);
+    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND) return UINT(dwError);
+    return dwError == ERROR_BAD_EXE_FORMAT ? UINT(ERROR_BAD_FORMAT) : 0u;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 33;
 }
 
 W32API_FN BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {

@@ -58,6 +58,16 @@ ProcessStart StartFromArguments(LPCSTR lpApplicationName, LPSTR lpCommandLine, B
 std::string QuoteArguments(const std::vector<std::string> &args);
 std::vector<std::string> SplitArguments(const char *pszCommandLine);
 
+// A thread that TerminateThread or ExitProcess stops ends where it holds nothing of the layer's:
+// waits call StopPoint outside their locks, and pauses (Sleep) are marked with StopSafely.
+void StopPoint();
+bool StopPending();  // will the calling thread's next stop point stop it?
+class StopSafely {
+public:
+  StopSafely();
+  ~StopSafely();
+};
+
 }  // namespace w32
 
 #endif

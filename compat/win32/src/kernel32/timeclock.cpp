@@ -14,6 +14,7 @@
 #include <w32layer.h>
 
 #include "clock.h"
+#include "process.h"
 #include "errors.h"
 #include "machine/machine.h"
 #include "machine/paths.h"
@@ -322,6 +323,7 @@ void ClockSleep(DWORD dwMilliseconds) {
     sched_yield();  // the other threads get their turn, as after a real pause
     return;
   }
+  StopSafely pausing;  // a thread stopped meanwhile ends in its pause
   if (dwMilliseconds == INFINITE) {
     for (;;) pause();
   }

@@ -9,6 +9,7 @@
 // file goes.  A hook goes when the thread that set it ends, as on Windows.
 #include "hook.h"
 
+#include "advapi32/token.h"
 #include "kernel32/errors.h"
 #include "machine/machine.h"
 #include "machine/paths.h"
@@ -19,11 +20,11 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -49,7 +50,6 @@ struct Table {
   std::vector<Entry> local;         // set in this process (newest last)
   std::vector<Entry> machine;       // read from the hook files of other processes (newest last)
   std::map<std::string, HMODULE> loaded;  // hook file -> the module loaded for it
-  std::chrono::steady_clock::time_point checked{};
   struct timespec dirTime {};
   uint64_t nNext = 1;
 };
@@ -82,7 +82,28 @@ struct ThreadHooks {
 };
 thread_local ThreadHooks t_hooks;
 
-// Reads the hook files of the machine again when the folder changed (at most every 50 ms).
+// The desktop whose processes a hook of the whole desktop reaches: the session and the desktop
+// the setting process was started on.
+std::string ThisDesktop() {
+  static const std::string *s_p = [] {
+    STARTUPINFOA si;
+    GetStartupInfoA(&si);
+    return new std::string(std::to_string(CurrentSessionId()) + " " + (si.lpDesktop ? si.lpDesktop : ""));
+  }();
+  return *s_p;
+}
+
+// Is the hook of a hook file's text one of this process's desktop?
+bool OnThisDesktop(const char *pszText) {
+  const char *p = strstr(pszText, "\ndesktop ");
+  if (!p) return true;
+  std::string str(p + 9);
+  size_t nEnd = str.find('\n');
+  return str.substr(0, nEnd) == ThisDesktop();
+}
+
+// Reads the hook files of the machine again when the folder changed (one look at the folder
+// each time: a hook set before a window is made reaches that window, as on Windows).
 // The modules are loaded and freed outside the table's lock: their DllMain may use hooks.
 void RefreshMachineHooks(Table &t) {
   struct Found {
@@ -94,9 +115,6 @@ void RefreshMachineHooks(Table &t) {
   std::string strFolder = HookFolder();
   {
     std::lock_guard<std::mutex> lock(t.lock);
-    auto now = std::chrono::steady_clock::now();
-    if (now - t.checked < std::chrono::milliseconds(50)) return;
-    t.checked = now;
     struct stat st;
     if (stat(strFolder.c_str(), &st) != 0) {
       t.machine.clear();
@@ -104,7 +122,12 @@ void RefreshMachineHooks(Table &t) {
       if (t.loaded.empty()) return;
     } else {
       if (st.st_mtim.tv_sec == t.dirTime.tv_sec && st.st_mtim.tv_nsec == t.dirTime.tv_nsec) return;
-      t.dirTime = st.st_mtim;
+      // A folder time of the last moments is not kept: the file system's clock is coarse, and
+      // a hook file made within the same tick would leave the time as it is.
+      struct timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      long long nAgeNs = (long long)(now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+      t.dirTime = nAgeNs > 50000000LL ? st.st_mtim : timespec{};
     }
     for (const Entry &e : t.local) local.push_back(e.strFile);
   }
@@ -135,6 +158,7 @@ void RefreshMachineHooks(Table &t) {
     unsigned long long nHandle = 0, nOffset = 0;
     char szModule[MAX_PATH + 1] = "";
     if (sscanf(buf, "%d %llx %llx %260[^\n]", &idHook, &nHandle, &nOffset, szModule) != 4) continue;
+    if (!OnThisDesktop(buf)) continue;
     Found f;
     f.e.h = (HHOOK)(uintptr_t)nHandle;
     f.e.idHook = idHook;
@@ -254,9 +278,9 @@ W32API_FN HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hm
     if (fd < 0) return (HHOOK)(uintptr_t)WinFail(ERROR_ACCESS_DENIED);
     flock(fd, LOCK_SH);
     char szLine[MAX_PATH + 96];
-    int n = snprintf(szLine, sizeof szLine, "%d %llx %llx %s\n", idHook, (unsigned long long)(uintptr_t)e.h,
+    int n = snprintf(szLine, sizeof szLine, "%d %llx %llx %s\ndesktop %s\n", idHook, (unsigned long long)(uintptr_t)e.h,
                      (unsigned long long)(reinterpret_cast<uintptr_t>(lpfn) - reinterpret_cast<uintptr_t>(hmod)),
-                     szModule);
+                     szModule, ThisDesktop().c_str());
     if (write(fd, szLine, size_t(n)) != n) {
       close(fd);
       unlink(e.strFile.c_str());
