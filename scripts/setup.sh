@@ -51,5 +51,6 @@ fi
 ((INSTALL_ONLY)) && exit 0
 
 cmake -S "$ROOT" -B "$BUILD_DIR" "$@" >/dev/null
-# BUILD_TARGETS narrows the build to those targets (the fuzzing build needs only its own).
-cmake --build "$BUILD_DIR" -j"$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+# BUILD_TARGETS narrows the build to those targets (the fuzzing build needs only its own); JOBS
+# caps the parallel jobs (default: every processor).
+cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

@@ -6,7 +6,8 @@
 #   LANGUAGE  cs de en es hu it ja nl pl pt-BR (default en), or all
 #   FLOW      a flow of scripts/wizard-pages/ by name (default: every flow there)
 # Environment: BUILD_DIR (default build/ of the source tree; configured and built when the
-#   programs are missing), OUT (default $BUILD_DIR/wizard-pages).
+#   programs are missing), OUT (default $BUILD_DIR/wizard-pages), JOBS (parallel build jobs,
+#   default 3).
 # The pictures go to $OUT/<language>/<flow>/, with the UI transcript (transcript.txt) and the
 # setup log (setup.log) of the run beside them.
 #
@@ -50,7 +51,7 @@ done
 
 # The programs: the setup program, the machine tools and the release builder.
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  BUILD_TARGETS="tovaksetup w32run w32machine tvrelease" "$ROOT/scripts/setup.sh" "$BUILD_DIR"
+  BUILD_TARGETS="tovaksetup w32run w32machine tvrelease" JOBS="${JOBS:-3}" "$ROOT/scripts/setup.sh" "$BUILD_DIR"
 fi
 cmake --build "$BUILD_DIR" -j"${JOBS:-3}" --target tovaksetup w32run w32machine tvrelease >/dev/null
 SETUP="$BUILD_DIR/tovaksetup/tovaksetup"

@@ -237,6 +237,35 @@ TEST_F(WizardPagesTest, FinishRestartChoice) {
   ExpectNoErrors(person);
 }
 
+// The finish page has no Cancel: Escape and the close box end it as Finish does, with the restart
+// choice shown on the page, no quit question and the run's exit status kept.
+TEST_F(WizardPagesTest, FinishEscapeAndCloseBoxFinishWithTheRestartChoice) {
+  struct Case {
+    const char *pszSteps;
+    bool bRestartAllowed;
+  } cases[] = {
+      {"check 5005; key escape", false},
+      {"key escape", true},
+      {"check 5005; close", false},
+  };
+  for (const Case &c : cases) {
+    g_Setup.m_bRebootNeeded = true;
+    g_Setup.m_bRebootAllowed = true;
+    g_Setup.m_bAskForReboot = true;
+    g_Setup.m_dwStatus = 0;
+    Person person;
+    person.At(254, c.pszSteps);
+    int nPage = 0;
+    dlgFinish(&nPage, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(nPage, 5053) << c.pszSteps;
+    EXPECT_EQ(g_Setup.m_bRebootAllowed, c.bRestartAllowed) << c.pszSteps;
+    EXPECT_FALSE(g_Setup.m_bAskForReboot) << c.pszSteps;
+    EXPECT_EQ(g_Setup.m_dwStatus, 0u) << c.pszSteps;
+    EXPECT_EQ(Joined(person.m_boxes), "") << c.pszSteps;
+    ExpectNoErrors(person);
+  }
+}
+
 TEST_F(WizardPagesTest, InstallInfoOfAnUpdateListsThePartsWithTheirVersions) {
   g_Setup.SetOperation(INST_OP_UPDATE);
   g_PackageManager.m_PartSet.ClearAll();

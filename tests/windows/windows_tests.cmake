@@ -47,6 +47,12 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   engine/productini_test.cpp
   engine/registration_test.cpp
   engine/services_test.cpp
+  # The wizard's windows, pages and progress window, walked by the layer's UI driver (its
+  # script, transcript and recording of GDI objects), which Windows has no counterpart of.
+  engine/controls_test.cpp
+  engine/progress_test.cpp
+  engine/wizard_test.cpp
+  engine/wizardpages_test.cpp
   # The setup-interface library called by the stand-ins of the product's modules and of the setup
   # program, and by the layer's rundll32, as programs of a machine the tests make and read back
   # (its registry, its files, the stand-ins' journal); the protocol pieces run under Wine.

@@ -155,7 +155,7 @@ TEXTS = {
         'license_title': 'Licenční smlouva',
         'license_intro': 'Přečtěte si prosím následující licenční smlouvu. Pro instalaci produktu ji musíte '
                          'přijmout.',
-        'agree': '&Souhlasím',
+        'agree': 'S&ouhlasím',
         'disagree': '&Nesouhlasím',
         'dest_title': 'Cílová složka',
         'dest_intro': 'Instalace umístí tovak! Antivirus do níže uvedené složky. Chcete-li jinou složku, '
@@ -170,7 +170,7 @@ TEXTS = {
         'later': 'Restartovat &později',
         'warning': 'Pro dokončení instalace je nutné restartovat Windows. Před restartem uložte svou práci '
                    'a zavřete všechny programy.',
-        'open_folder': '&Otevřít cílovou složku...',
+        'open_folder': 'Otevřít &cílovou složku...',
         'close': '&Zavřít',
         'unlimited': 'Neomezeně',
         'not_full_path': 'Zadejte prosím úplnou cestu ke složce: písmeno jednotky se zpětným lomítkem '
@@ -220,7 +220,7 @@ TEXTS = {
         'readme_intro': 'Lea la siguiente información sobre esta versión.',
         'license_title': 'Contrato de licencia',
         'license_intro': 'Lea el siguiente contrato de licencia. Debe aceptarlo para instalar el producto.',
-        'agree': '&Acepto',
+        'agree': 'Ac&epto',
         'disagree': '&No acepto',
         'dest_title': 'Carpeta de destino',
         'dest_intro': 'Se instalará tovak! Antivirus en la carpeta siguiente. Para instalarlo en otra carpeta, '
@@ -491,7 +491,7 @@ TEXTS = {
         'license_title': 'Licentieovereenkomst',
         'license_intro': 'Lees de volgende licentieovereenkomst. U moet deze aanvaarden om het product te '
                          'installeren.',
-        'agree': 'Ik ga &akkoord',
+        'agree': '&Ik ga akkoord',
         'disagree': 'Ik ga &niet akkoord',
         'dest_title': 'Doelmap',
         'dest_intro': 'tovak! Antivirus wordt in de onderstaande map geïnstalleerd. Voor een andere map geeft '
@@ -624,7 +624,7 @@ TEXTS = {
         'readme_intro': 'Leia as seguintes informações sobre esta versão.',
         'license_title': 'Contrato de licença',
         'license_intro': 'Leia o seguinte contrato de licença. É preciso aceitá-lo para instalar o produto.',
-        'agree': '&Concordo',
+        'agree': 'C&oncordo',
         'disagree': '&Não concordo',
         'dest_title': 'Pasta de destino',
         'dest_intro': 'O tovak! Antivirus será instalado na pasta abaixo. Para instalá-lo em outra pasta, '

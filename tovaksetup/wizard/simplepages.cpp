@@ -243,16 +243,23 @@ void InitFinish(HWND hDlg) {
   }
 }
 
+// Finish takes the restart choice shown on the page.
+void EndFinish(HWND hDlg) {
+  SGW32P &sg = g_Setup;
+  if (sg.m_bRebootNeeded) {
+    sg.m_bAskForReboot = false;
+    sg.m_bRebootAllowed = IsDlgButtonChecked(hDlg, IDC_FINISH_RESTART) == BST_CHECKED;
+  }
+  EndDialog(hDlg, IDC_FINISH);
+}
+
 INT_PTR CALLBACK FinishProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
     InitFinish(hDlg);
-  } else if (msg == WM_COMMAND && IsClick(wParam, IDC_FINISH)) {
-    SGW32P &sg = g_Setup;
-    if (sg.m_bRebootNeeded) {
-      sg.m_bAskForReboot = false;
-      sg.m_bRebootAllowed = IsDlgButtonChecked(hDlg, IDC_FINISH_RESTART) == BST_CHECKED;
-    }
-    EndDialog(hDlg, IDC_FINISH);
+  } else if (msg == WM_COMMAND && (IsClick(wParam, IDC_FINISH) || IsClick(wParam, IDCANCEL))) {
+    // The run is over, so Escape and the close box have nothing left to quit: they finish the
+    // page as the Finish button does, without the quit question and with the exit status kept.
+    EndFinish(hDlg);
     return TRUE;
   } else if (msg == WM_COMMAND && IsClick(wParam, IDC_FINISH_OPEN_FOLDER)) {
     EndDialog(hDlg, IDC_FINISH_OPEN_FOLDER);

@@ -104,6 +104,35 @@ TEST_F(UiTest, EditFieldsTextLimitPasswordAndReadOnly) {
   });
 }
 
+// On a Japanese machine a multi-line edit wraps between the characters of a text that has few
+// blanks, as DrawText does, instead of only at its blanks: the first line holds more than the
+// "1 " before the first blank.
+TEST_F(UiTest, EditWrapsJapaneseTextBetweenItsCharacters) {
+  W32Profile profile;
+  ASSERT_TRUE(W32FindNamedProfile("xp", &profile));
+  profile.nAnsiCodePage = 932;
+  profile.wUserLanguage = profile.wSystemLanguage = 0x0411;
+  UseNewMachine("japanese", profile);
+  std::string strText = "1 ";
+  for (int n = 0; n < 60; ++n) strText += "\x82\xA0";  // hiragana a
+  Probe p;
+  RunWith(IDD_FORM, p, [&](HWND h) {
+    HWND hNotes = GetDlgItem(h, IDC_NOTES);
+    SetWindowTextA(hNotes, strText.c_str());
+    ASSERT_GT(SendMessageA(hNotes, EM_GETLINECOUNT, 0, 0), 2);
+    LRESULT nSecond = SendMessageA(hNotes, EM_LINEINDEX, 1, 0), nThird = SendMessageA(hNotes, EM_LINEINDEX, 2, 0);
+    EXPECT_GT(nSecond, 2);
+    // A full line of the character holds at least as many of it as the first line does.
+    EXPECT_GE(nThird - nSecond, nSecond - 2);
+    // An ideographic full stop where the second line would begin does not begin it: the
+    // character before it goes down with it.
+    std::string strStop = strText;
+    strStop.replace(2 + 2 * size_t(nSecond - 2), 2, "\x81\x42");
+    SetWindowTextA(hNotes, strStop.c_str());
+    EXPECT_EQ(SendMessageA(hNotes, EM_LINEINDEX, 1, 0), nSecond - 1);
+  });
+}
+
 TEST_F(UiTest, ListAndComboBoxesPickWithTheirNotifications) {
   Probe p;
   p.init = [](HWND h) {

@@ -95,4 +95,34 @@ TEST_F(UiTest, AMessageBoxIsADialogOfItsOwnerWithTheTranscriptLineItAlwaysHad) {
   EXPECT_EQ(W32LiveGdiObjects(0), m_nGdiAtStart);
 }
 
+// The box's buttons speak the user's UI language, in the machine's ANSI code page; a language
+// the table lacks gets English.
+TEST_F(UiTest, AMessageBoxsButtonsAreInTheUsersLanguage) {
+  struct Case {
+    LANGID wLanguage;
+    UINT nCodePage;
+    const char *pszYes, *pszNo;  // UTF-8, as the description gives them
+  } cases[] = {
+      {0x0407, 1252, "&Ja", "&Nein"},
+      {0x0411, 932, "\xe3\x81\xaf\xe3\x81\x84(&Y)", "\xe3\x81\x84\xe3\x81\x84\xe3\x81\x88(&N)"},
+      {0x0405, 1250, "&Ano", "&Ne"},
+      {0x041F, 1254, "&Yes", "&No"},  // Turkish: not in the table
+  };
+  for (const Case &c : cases) {
+    W32Profile profile;
+    ASSERT_TRUE(W32FindNamedProfile("xp", &profile));
+    profile.nAnsiCodePage = c.nCodePage;
+    profile.wUserLanguage = profile.wSystemLanguage = c.wLanguage;
+    UseNewMachine("lang-" + std::to_string(c.wLanguage), profile);
+    std::string strDescribed;
+    w32ui::Handler handler([&](const W32UiWindow &w) {
+      strDescribed = w32ui::Describe(w.hwnd);
+      return W32UiRun(w.hwnd, "click IDNO") != FALSE;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Quit?", "Setup", MB_YESNO), IDNO);
+    EXPECT_NE(strDescribed.find(std::string("text=\"") + c.pszYes + "\""), std::string::npos) << strDescribed;
+    EXPECT_NE(strDescribed.find(std::string("text=\"") + c.pszNo + "\""), std::string::npos) << strDescribed;
+  }
+}
+
 }  // namespace

@@ -27,10 +27,6 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1, COLORREF cr) {
   FillSolid(hdc, r, cr);
 }
 
-bool IsEastAsian(char16_t c) {
-  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 struct TextLine {
   std::u16string text;
   int nPrefix = -1;  // index of the character to underline
@@ -111,9 +107,7 @@ void WrapParagraph(HDC hdc, const std::u16string &para, int nWidth, bool bBreakW
       // Trailing blanks do not count against the width.
       if (width(nStart, i + 1) > nWidth && i > nStart) break;
       nFit = i + 1;
-      if (para[i] == u' ' || (IsEastAsian(para[i]) && i + 1 < para.size()) ||
-          (i + 1 < para.size() && IsEastAsian(para[i + 1])))
-        nLast = i + 1;
+      if (para[i] == u' ' || (i + 1 < para.size() && IsEastAsianBreak(para[i], para[i + 1]))) nLast = i + 1;
     }
     size_t nEnd;
     if (i >= para.size()) {
@@ -316,6 +310,26 @@ void DrawGlyph(HDC hdc, const RECT &rc, Glyph glyph, COLORREF cr) {
       break;
     }
   }
+}
+
+bool IsEastAsian(char16_t c) {
+  return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool IsEastAsianBreak(char16_t cBefore, char16_t cAfter) {
+  if (!IsEastAsian(cBefore) && !IsEastAsian(cAfter)) return false;
+  // Closing marks, small kana and the prolonged sound mark never start a line; opening
+  // brackets never end one.
+  static const char16_t kNoStart[] = u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09"
+                                     u"\u300D\u300F\u3011\u3015\uFF3D\uFF5D\u3041\u3043\u3045\u3047\u3049"
+                                     u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3"
+                                     u"\u30E5\u30E7\u309B\u309C\u309D\u309E\u30FD\u30FE\u3005)]},.?!:;";
+  static const char16_t kNoEnd[] = u"\uFF08\u300C\u300E\u3010\u3014\uFF3B\uFF5B([{";
+  for (const char16_t *p = kNoStart; *p; ++p)
+    if (*p == cAfter) return false;
+  for (const char16_t *p = kNoEnd; *p; ++p)
+    if (*p == cBefore) return false;
+  return true;
 }
 
 }  // namespace w32::ws

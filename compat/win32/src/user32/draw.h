@@ -16,6 +16,12 @@ void FillSolid(HDC hdc, const RECT &rc, COLORREF cr);
 int DrawTextWide(HDC hdc, std::u16string text, RECT *prc, UINT uFormat);
 int TextWidthWide(HDC hdc, const std::u16string &text);
 void TextOutWide(HDC hdc, int x, int y, const std::u16string &text);
+// A character of the East Asian scripts (kana, ideographs, full-width forms): a line may break
+// before and after it without a blank.
+bool IsEastAsian(char16_t c);
+// Whether a line may break between two characters of which one is East Asian (no blank
+// between them): not before a closing mark or small kana, not after an opening bracket.
+bool IsEastAsianBreak(char16_t cBefore, char16_t cAfter);
 // The height of a line of the device context's font.
 int LineHeight(HDC hdc);
 // Classic glyphs inside a rectangle.

@@ -5,7 +5,8 @@
 // UTF-16 units.  The text limit (32767 unless EM_LIMITTEXT says otherwise; 0 is the largest
 // one) holds for what is typed and pasted, not for WM_SETTEXT.  A single-line edit sends
 // EN_UPDATE and EN_CHANGE for WM_SETTEXT too, a multi-line one does not.  A multi-line edit
-// without ES_AUTOHSCROLL or WS_HSCROLL wraps its lines at blanks.
+// without ES_AUTOHSCROLL or WS_HSCROLL wraps its lines at blanks and, as DrawText does, before
+// and after an East Asian character.
 #include "controls.h"
 #include "draw.h"
 
@@ -103,7 +104,7 @@ std::vector<Line> Layout(HWND hwnd, EditState *p, HDC hdc) {
         size_t nEnd = nStart + 1, nBreak = 0;
         while (nEnd <= i) {
           if (width(nStart, nEnd) > nWidth && nEnd - nStart > 1) break;
-          if (text[nEnd - 1] == u' ') nBreak = nEnd;
+          if (text[nEnd - 1] == u' ' || (nEnd < i && IsEastAsianBreak(text[nEnd - 1], text[nEnd]))) nBreak = nEnd;
           ++nEnd;
         }
         if (nEnd > i) {

@@ -130,20 +130,46 @@ const char *IconOf(UINT uType) {
   }
 }
 
-const char *ButtonText(int id) {
-  switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "&Abort";
-    case IDRETRY: return "&Retry";
-    case IDIGNORE: return "&Ignore";
-    case IDYES: return "&Yes";
-    case IDNO: return "&No";
-    case IDTRYAGAIN: return "&Try Again";
-    case IDCONTINUE: return "&Continue";
-    case IDHELP: return "Help";
-    default: return "";
-  }
+// The buttons' texts in the user's UI language, as a Windows of that language shows them:
+// OK, Cancel, Abort, Retry, Ignore, Yes, No, Try Again, Continue, Help (UTF-8).
+struct ButtonTexts {
+  WORD wPrimary;
+  const char *texts[10];
+};
+const ButtonTexts kButtonTexts[] = {
+    {LANG_ENGLISH, {"OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&Yes", "&No", "&Try Again", "&Continue", "Help"}},
+    {LANG_CZECH, {"OK", "Storno", u8"&Přerušit", "&Opakovat", "&Ignorovat", "&Ano", "&Ne", "&Zkusit znovu",
+                  u8"&Pokračovat", u8"Nápověda"}},
+    {LANG_GERMAN, {"OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren", "&Ja", "&Nein", "&Erneut versuchen",
+                   "&Weiter", "Hilfe"}},
+    {LANG_SPANISH, {"Aceptar", "Cancelar", "&Anular", "&Reintentar", "&Omitir", u8"&Sí", "&No", "&Volver a intentar",
+                    "&Continuar", "Ayuda"}},
+    {LANG_HUNGARIAN, {"OK", u8"Mégse", u8"&Megszakítás", u8"Ú&jra", u8"&Kihagyás", "&Igen", "&Nem",
+                      u8"Ú&jrapróbálás", u8"&Folytatás", u8"Súgó"}},
+    {LANG_ITALIAN, {"OK", "Annulla", "&Interrompi", "&Riprova", "&Ignora", u8"&Sì", "&No", "&Riprova", "&Continua",
+                    "Guida"}},
+    {LANG_JAPANESE, {"OK", u8"キャンセル", u8"中止(&A)", u8"再試行(&R)",
+                     u8"無視(&I)", u8"はい(&Y)", u8"いいえ(&N)", u8"再実行(&T)",
+                     u8"続行(&C)", u8"ヘルプ"}},
+    {LANG_DUTCH, {"OK", "Annuleren", "&Afbreken", "&Opnieuw", "&Negeren", "&Ja", "&Nee", "&Opnieuw proberen",
+                  "&Doorgaan", "Help"}},
+    {LANG_POLISH, {"OK", "Anuluj", "&Przerwij", u8"&Ponów", "&Ignoruj", "&Tak", "&Nie", u8"&Spróbuj ponownie",
+                   "&Kontynuuj", "Pomoc"}},
+    {LANG_PORTUGUESE, {"OK", "Cancelar", "&Anular", "&Repetir", "&Ignorar", "&Sim", u8"&Não", "&Tentar novamente",
+                       "&Continuar", "Ajuda"}},
+};
+
+// A button's text in the ANSI code page; languages without a row of their own get English.
+std::string ButtonText(int id) {
+  static const int kIds[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDTRYAGAIN, IDCONTINUE, IDHELP};
+  const int *pId = std::find(std::begin(kIds), std::end(kIds), id);
+  if (pId == std::end(kIds)) return std::string();
+  WORD wPrimary = PRIMARYLANGID(GetUserDefaultUILanguage());
+  const ButtonTexts *pRow = &kButtonTexts[0];
+  for (const ButtonTexts &row : kButtonTexts)
+    if (row.wPrimary == wPrimary) pRow = &row;
+  std::u16string wide = Utf8ToWide(pRow->texts[pId - kIds]);
+  return WideToAnsi(wide.c_str(), ptrdiff_t(wide.size()));
 }
 
 INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -217,7 +243,7 @@ HWND MakeBox(HWND hOwner, const char *pszText, const char *pszCaption, UINT uTyp
   for (int i = 0; i < nButtons; ++i) {
     int id = i < set.nButtons ? set.ids[i] : IDHELP;
     DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == nDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND hButton = CreateWindowExA(0, "Button", ButtonText(id), dwStyle, x, cyTop, 75, 23, hBox, (HMENU)(UINT_PTR)id,
+    HWND hButton = CreateWindowExA(0, "Button", ButtonText(id).c_str(), dwStyle, x, cyTop, 75, 23, hBox, (HMENU)(UINT_PTR)id,
                                    nullptr, nullptr);
     SendMessageA(hButton, WM_SETFONT, (WPARAM)hFont, FALSE);
     x += 75 + 6;
