@@ -2,6 +2,7 @@
 // a named proxy without an address, and the connection test against the test servers (nginx
 // directly, tinyproxy with Basic authentication, dante's SOCKS v4, the fault server's 407
 // answers and stalls), with a test cancelled while the run goes on.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -230,17 +231,22 @@ TEST_F(ConnectionTestTest, A407AnswerFailsAndTheNextServerIsTried) {
 TEST_F(ConnectionTestTest, ACancelledTestLeavesTheRunGoingOn) {
   WriteServerList({Url("FAULT_PORT", "/stall-headers?secs=120&x=")});
   size_t nRequestsBefore = Servers().Requests().size();
-  bool bStalled = false;
+  std::atomic<bool> bStalled{false};
+  std::thread canceller;
   On(IDD_PROGRESS, [&](HWND hProgress) {
-    // Cancel once the server has the request and stays silent (real time: the machine's clock
-    // is virtual here).
-    for (int i = 0; i < 1000 && !bStalled; ++i) {
-      bStalled = Servers().Requests().size() > nRequestsBefore;
-      if (!bStalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Do(hProgress, "click IDCANCEL");
+    // Cancel once the server has the request and stays silent: waited for beside the window's
+    // thread, which the test's own sends to the window need (real time: the machine's clock is
+    // virtual here).
+    canceller = std::thread([&, hProgress] {
+      for (int i = 0; i < 1000 && !bStalled; ++i) {
+        bStalled = Servers().Requests().size() > nRequestsBefore;
+        if (!bStalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      PostMessageA(hProgress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(hProgress, IDCANCEL));
+    });
   });
   std::string strNotice = TestWith("check 5029");
+  if (canceller.joinable()) canceller.join();
   EXPECT_TRUE(bStalled);
   EXPECT_NE(strNotice.find(kFailed), std::string::npos) << strNotice;
   EXPECT_EQ(m_boxes.size(), 1u) << "no quit question";
