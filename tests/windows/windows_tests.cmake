@@ -53,6 +53,10 @@ set(TOVAK_WINDOWS_EXCLUDED_TESTS
   engine/progress_test.cpp
   engine/wizard_test.cpp
   engine/wizardpages_test.cpp
+  engine/errordlg_test.cpp
+  engine/logviewer_test.cpp
+  engine/maintpage_test.cpp
+  engine/proxypage_test.cpp
   # The setup-interface library called by the stand-ins of the product's modules and of the setup
   # program, and by the layer's rundll32, as programs of a machine the tests make and read back
   # (its registry, its files, the stand-ins' journal); the protocol pieces run under Wine.
