@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <w32layer.h>
 
+#include "host_tools.h"
+
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,20 +29,8 @@
 
 namespace product_fixture {
 
-// The build folder: TOVAK_BINARY_DIR, else the one the test program lies in (<build>/tests).
-inline std::string BinaryDir() {
-  if (const char *psz = getenv("TOVAK_BINARY_DIR")) return psz;
-  char szExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
-  szExe[n > 0 ? n : 0] = 0;
-  return std::filesystem::path(szExe).parent_path().parent_path().string();
-}
-
-inline std::string ShellQuote(const std::string &str) {
-  std::string strOut = "'";
-  for (char c : str) strOut += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return strOut + "'";
-}
+using ::BinaryDir;
+using ::ShellQuote;
 
 inline std::string ReadHostFile(const std::string &strPath) {
   std::ifstream in(strPath, std::ios::binary);

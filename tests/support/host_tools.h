@@ -1,7 +1,7 @@
 // The host side of the tests that run the programs of the build as a person would: the build
 // folder, shell quoting, and commands with their output.
-#ifndef TESTS_ENGINE_HOST_TOOLS_H
-#define TESTS_ENGINE_HOST_TOOLS_H
+#ifndef TESTS_SUPPORT_HOST_TOOLS_H
+#define TESTS_SUPPORT_HOST_TOOLS_H
 
 #include <limits.h>
 #include <stdio.h>
