@@ -101,6 +101,36 @@ TEST_F(ErrorDialogTest, ALongHeadingMovesTheDetailsTheButtonsAndTheBottomDown) {
   EXPECT_TRUE(SetupLogHas("errordlg: " + std::to_string(longOne.nWidth) + "," + std::to_string(longOne.nHeight)));
 }
 
+// The details control is sized so that it shows every line of its text: it breaks its lines
+// within its margins, where the text was measured, for texts whose longest line nearly fills
+// the width as for others.
+TEST_F(ErrorDialogTest, TheDetailsShowEveryLine) {
+  std::string strDetails;
+  for (int nWords = 1; nWords <= 40; ++nWords) {
+    strDetails += nWords % 7 ? "word " : "reasons\n";
+    int nLines = 0, nVisible = 0, nFirst = -1;
+    On(IDD_ERROR, [&](HWND hDlg) {
+      HWND hDetails = GetDlgItem(hDlg, IDC_ERROR_DETAILS);
+      nLines = int(SendMessageA(hDetails, EM_GETLINECOUNT, 0, 0));
+      nFirst = int(SendMessageA(hDetails, EM_GETFIRSTVISIBLELINE, 0, 0));
+      RECT rc;
+      SendMessageA(hDetails, EM_GETRECT, 0, (LPARAM)&rc);
+      HDC hdc = GetDC(hDetails);
+      HGDIOBJ hOld = SelectObject(hdc, (HFONT)SendMessageA(hDetails, WM_GETFONT, 0, 0));
+      TEXTMETRICA tm;
+      GetTextMetricsA(hdc, &tm);
+      SelectObject(hdc, hOld);
+      ReleaseDC(hDetails, hdc);
+      nVisible = (rc.bottom - rc.top) / tm.tmHeight;
+      Do(hDlg, "click IDOK");
+    });
+    int nResult = 0;
+    dlgError(&nResult, "Error", "Heading", strDetails.c_str());
+    EXPECT_EQ(nFirst, 0) << nWords;
+    EXPECT_LE(nLines, nVisible) << nWords << " words: " << strDetails;
+  }
+}
+
 TEST_F(ErrorDialogTest, EscapeClosesItWithoutCancellingTheRun) {
   prgStart();
   ASSERT_NE(prgGetWindow(), nullptr);

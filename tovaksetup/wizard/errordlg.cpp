@@ -32,16 +32,35 @@ RECT ChildRect(HWND hDlg, HWND hChild) {
   return rc;
 }
 
-// The size of a text in a control's font, broken into lines at the control's width.
-SIZE MeasureText(HWND hControl, HFONT hFont, const char *pszText, UINT uFormat) {
+// The size of a text in a control's font, broken into lines at a width (0: the control's).
+SIZE MeasureText(HWND hControl, HFONT hFont, const char *pszText, UINT uFormat, int nWidth = 0) {
   RECT rc;
   GetClientRect(hControl, &rc);
+  if (nWidth > 0) rc.right = rc.left + nWidth;
   HDC hdc = GetDC(hControl);
   HGDIOBJ hOld = SelectObject(hdc, hFont);
   DrawTextA(hdc, pszText, -1, &rc, DT_CALCRECT | uFormat);
   SelectObject(hdc, hOld);
   ReleaseDC(hControl, hdc);
   return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// The size an edit control needs to show a text whole.  The control breaks its lines within its
+// formatting rectangle, which its margins make narrower than the control: the text is measured
+// at that width and the control gets its margins back, so that it breaks where the measure did
+// (sized to the bare measure, it would break a line more and hide the last one).
+SIZE MeasureEditText(HWND hEdit, const char *pszText) {
+  RECT rcClient, rcFormat;
+  GetClientRect(hEdit, &rcClient);
+  rcFormat = rcClient;
+  SendMessageA(hEdit, EM_GETRECT, 0, (LPARAM)&rcFormat);
+  int nFormatWidth = rcFormat.right - rcFormat.left;
+  int nMargins = (rcClient.right - rcClient.left) - nFormatWidth;
+  if (nFormatWidth <= 0 || nMargins < 0) nFormatWidth = nMargins = 0;
+  SIZE size = MeasureText(hEdit, (HFONT)SendMessageA(hEdit, WM_GETFONT, 0, 0), pszText, DT_WORDBREAK | DT_EDITCONTROL,
+                          nFormatWidth);
+  size.cx += nMargins;
+  return size;
 }
 
 HFONT BoldVersion(HFONT hFont) {
@@ -76,8 +95,7 @@ void InitErrorDialog(HWND hDlg) {
 
   SetWindowTextA(hDetails, s_error.pszDetails);
   RECT rcDetails = ChildRect(hDlg, hDetails);
-  SIZE sizeDetails = MeasureText(hDetails, (HFONT)SendMessageA(hDetails, WM_GETFONT, 0, 0), s_error.pszDetails,
-                                 DT_WORDBREAK | DT_EDITCONTROL);
+  SIZE sizeDetails = MeasureEditText(hDetails, s_error.pszDetails);
   int nDetailsTop = rcHeading.top + sizeHeading.cy + kDetailsGap;
   SetWindowPos(hDetails, nullptr, rcDetails.left, nDetailsTop, sizeDetails.cx, sizeDetails.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);

@@ -103,7 +103,9 @@ std::vector<Line> Layout(HWND hwnd, EditState *p, HDC hdc) {
       while (nStart < i) {
         size_t nEnd = nStart + 1, nBreak = 0;
         while (nEnd <= i) {
-          if (width(nStart, nEnd) > nWidth && nEnd - nStart > 1) break;
+          // A blank may hang past the edge, as in DrawText: it ends the line without
+          // counting against its width.
+          if (text[nEnd - 1] != u' ' && width(nStart, nEnd) > nWidth && nEnd - nStart > 1) break;
           if (text[nEnd - 1] == u' ' || (nEnd < i && IsEastAsianBreak(text[nEnd - 1], text[nEnd]))) nBreak = nEnd;
           ++nEnd;
         }
